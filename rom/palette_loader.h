@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "model/palette_store.h"
+#include "ui/toolkit_contract.h"
+
+enum class LoadStatus
+{
+  Loaded,    // the store holds the image's palettes and item 0 of the list is selected
+  GaveUp,    // the user gave up at the game prompt; nothing changed
+  CannotOpen // the image could not be opened; nothing changed, nobody was asked
+};
+
+struct LoadResult
+{
+  LoadStatus status = LoadStatus::GaveUp;
+  std::string error; // the system's reason when the image could not be opened
+};
+
+// Loads the image at RomPath: identifies the game, reads the label file from `program_dir`,
+// the pointer table and every palette, fills the list and selects its first item (which runs
+// the list's selection handler before this returns). On GaveUp and CannotOpen nothing in the
+// store or the list has changed.
+LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                   const std::filesystem::path& program_dir);

@@ -1,0 +1,7 @@
+#include "rom/palette_writer.h"
+
+SaveResult SaveRom(const PaletteStore& store)
+{
+  (void)store;
+  return {};
+}

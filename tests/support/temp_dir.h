@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+// A fresh directory under the system's temporary directory, removed with its contents when
+// the object goes away.
+class TempDir
+{
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return m_path / name; }
+
+private:
+  std::filesystem::path m_path;
+};
+
+// Number of file descriptors this process has open (to check that nothing was left open).
+int OpenDescriptorCount();
