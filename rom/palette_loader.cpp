@@ -1,16 +1,192 @@
 #include "rom/palette_loader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/color_codec.h"
+#include "model/numeric_value.h"
 #include "rom/game_identification.h"
+#include "rom/label_file.h"
+#include "rom/rom_file.h"
+
+namespace {
+
+constexpr std::size_t ROW_BYTES = 8;
+constexpr std::size_t FIELDS_PER_RECORD = 5;
+constexpr std::size_t LINE_BYTES = 2 * COLORS_PER_LINE;
+constexpr std::size_t MAX_ENTRY = ENTRY_ROWS - 1;
+
+// The number of lines that a pointer-table length code announces: a count of long words
+// minus one, 8 long words per line.
+std::optional<std::uint8_t> LineCountFromCode(std::uint8_t code)
+{
+  switch (code) {
+  case 7:
+    return 1;
+  case 15:
+    return 2;
+  case 23:
+    return 3;
+  case 31:
+    return 4;
+  default:
+    return std::nullopt;
+  }
+}
+
+// The file offset that the game's TableOffset spells in hexadecimal.
+std::optional<std::uint64_t> TableOffsetOf(const GameInfo& game)
+{
+  const std::optional<std::int64_t> offset = RoundHalfEven(NumericValue("&H" + game.TableOffset));
+  if (!offset || *offset < 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(*offset);
+}
+
+void ReadLabels(PaletteStore& store, const std::filesystem::path& label_path, std::size_t count)
+{
+  // A field the file does not have keeps the row's previous text.
+  const std::vector<std::string> fields = ReadLabelFields(label_path, FIELDS_PER_RECORD * count);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    PaletteEntry& entry = store.Entries[1 + i / FIELDS_PER_RECORD];
+    std::string* const targets[FIELDS_PER_RECORD] = {
+        &entry.Name, &entry.LineLabel1, &entry.LineLabel2, &entry.LineLabel3, &entry.LineLabel4};
+    *targets[i % FIELDS_PER_RECORD] = fields[i];
+  }
+}
+
+// Sets Address and LineCount of row k from its 8 table bytes, or marks the row empty when
+// they could not be read.
+void ReadTableRow(PaletteStore& store, std::size_t k, const std::uint8_t* row)
+{
+  PaletteEntry& entry = store.Entries[k];
+  if (row == nullptr) {
+    // The pointer is unknown: the row gets no colors and saving writes nothing for it.
+    entry.Address = 0;
+    entry.LineCount = 0;
+    return;
+  }
+  auto& parts = store.AddressBytes;
+  parts[1] = row[0];
+  parts[2] = std::int32_t{row[1]} << 16;
+  parts[3] = std::int32_t{row[2]} << 8;
+  parts[4] = row[3];
+  if (row[0] >= 0x80) {
+    // 2^31 or more fits no signed 32-bit Address and is no offset into any image.
+    entry.Address = 0;
+    entry.LineCount = 0;
+    return;
+  }
+  parts[1] = std::int32_t{row[0]} << 24;
+  entry.Address = parts[1] + parts[2] + parts[3] + parts[4];
+  // Bytes 4 to 6 (palette-RAM destination and the count's high byte) are not needed. An
+  // unknown length code gives no lines even where an earlier load of another image gave
+  // some: that count would belong to the other image.
+  entry.LineCount = LineCountFromCode(row[ROW_BYTES - 1]).value_or(0);
+}
+
+// The bytes of colors past the end of the image repeat the last byte read in the same place
+// of a color (first or second byte), or 0 before any was read.
+struct ShortReadFill
+{
+  std::uint8_t last_first = 0;
+  std::uint8_t last_second = 0;
+};
+
+void ReadColors(const RomFile* image, const PaletteEntry& entry, std::size_t lines,
+                SlotColors& slot, ShortReadFill& fill)
+{
+  std::array<std::uint8_t, LINE_BYTES * MAX_LINE> bytes{};
+  const std::span<std::uint8_t> wanted(bytes.data(), LINE_BYTES * lines);
+  const std::size_t got =
+      image ? image->ReadAt(static_cast<std::uint64_t>(entry.Address), wanted) : 0;
+  for (std::size_t line = 1; line <= lines; ++line) {
+    for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+      const std::size_t at = LINE_BYTES * (line - 1) + 2 * color;
+      if (at < got)
+        fill.last_first = bytes[at];
+      if (at + 1 < got)
+        fill.last_second = bytes[at + 1];
+      slot[line][color] = DecodeColorWord(fill.last_first, fill.last_second);
+    }
+  }
+}
+
+} // namespace
 
 LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
                    const std::filesystem::path& program_dir)
 {
-  (void)list;
-  (void)program_dir;
   const IdentifyResult identified = IdentifyGame(store, prompt);
   if (identified.status == IdentifyStatus::GaveUp)
     return {LoadStatus::GaveUp, {}};
   if (identified.status == IdentifyStatus::CannotOpen)
     return {LoadStatus::CannotOpen, identified.error};
+
+  const GameInfo* game = CurrentGame(store);
+  const GameInfo no_game{};
+  if (game == nullptr)
+    game = &no_game;
+  const std::size_t count = std::min<std::size_t>(game->EntryCount, MAX_ENTRY);
+
+  list.Clear();
+  if (count > 0)
+    ReadLabels(store, program_dir / game->LabelFile, count);
+  for (std::size_t k = 1; k <= count; ++k)
+    list.AddItem(std::to_string(k) + ": " + store.Entries[k].Name);
+
+  // The image was closed after identification; a failure to reopen it leaves every row
+  // without a pointer.
+  std::optional<RomFile> image = RomFile::Open(store.RomPath, RomFile::Mode::Read);
+
+  std::vector<std::uint8_t> table(ROW_BYTES * count);
+  std::size_t table_bytes = 0;
+  if (const std::optional<std::uint64_t> offset = TableOffsetOf(*game); image && offset)
+    table_bytes = image->ReadAt(*offset, table);
+
+  for (std::size_t k = 1; k <= count; ++k) {
+    const std::size_t start = ROW_BYTES * (k - 1);
+    ReadTableRow(store, k, start + ROW_BYTES <= table_bytes ? table.data() + start : nullptr);
+    PaletteEntry& entry = store.Entries[k];
+    entry.Slot = static_cast<std::uint8_t>(k);
+    // Rows with one Address share the slot of the last of them. Row 0 takes part in the
+    // comparison, so a row at Address 0 also becomes row 0's slot.
+    for (std::size_t j = 0; j <= k; ++j) {
+      if (store.Entries[j].Address == entry.Address)
+        store.Entries[j].Slot = entry.Slot;
+    }
+  }
+
+  for (SlotColors& slot : store.Slots)
+    slot = SlotColors{};
+  store.SelectedEntry = 1;
+
+  // A shared slot holds as many lines as the longest row of its group, so that no row of the
+  // group writes zero words over lines it has in the image when saved.
+  std::array<std::size_t, SLOT_COUNT> lines{};
+  for (std::size_t k = 1; k <= count; ++k) {
+    const PaletteEntry& entry = store.Entries[k];
+    const std::size_t own = std::min<std::size_t>(entry.LineCount, MAX_LINE);
+    lines[k] = std::max(lines[k], own);
+    lines[entry.Slot] = std::max(lines[entry.Slot], own);
+  }
+
+  // Every row's colors go into the slot with the row's own number; the shared slot of a
+  // group is the last row's, so it receives the group's colors last.
+  ShortReadFill fill;
+  for (std::size_t k = 1; k <= count; ++k) {
+    if (lines[k] > 0)
+      ReadColors(image ? &*image : nullptr, store.Entries[k], lines[k], store.Slots[k], fill);
+  }
+  image.reset();
+
+  // The selection runs the list's handler, which must see the complete new store.
+  list.SelectItem(0);
   return {LoadStatus::Loaded, {}};
 }

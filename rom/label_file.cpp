@@ -1,0 +1,139 @@
+#include "rom/label_file.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "rom/rom_file.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+bool IsLineEnd(char c)
+{
+  return c == '\n' || c == '\r';
+}
+
+} // namespace
+
+std::string Latin1ToUtf8(std::string_view bytes)
+{
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      text.push_back(c);
+    } else {
+      // Latin-1 is the first 256 code points, so every high byte is a two-byte sequence.
+      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return text;
+}
+
+void LabelFieldReader::SkipBlanks()
+{
+  while (m_pos < m_text.size() && IsBlank(m_text[m_pos]))
+    ++m_pos;
+}
+
+bool LabelFieldReader::AtLineEnd() const
+{
+  return m_pos < m_text.size() && IsLineEnd(m_text[m_pos]);
+}
+
+void LabelFieldReader::ConsumeSeparator()
+{
+  if (m_pos >= m_text.size()) {
+    m_at_line_start = true; // the end of the text ends the last line
+    return;
+  }
+  if (m_text[m_pos] == ',') {
+    ++m_pos;
+    m_at_line_start = false;
+    return;
+  }
+  // A line end: CR LF counts once.
+  if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n')
+    ++m_pos;
+  ++m_pos;
+  m_at_line_start = true;
+}
+
+std::optional<std::string> LabelFieldReader::Next()
+{
+  for (;;) {
+    SkipBlanks();
+    if (m_pos >= m_text.size()) {
+      if (m_at_line_start)
+        return std::nullopt;
+      // "a," at the very end: the comma still opens one more, empty, field.
+      m_at_line_start = true;
+      return std::string();
+    }
+    if (!AtLineEnd())
+      break;
+    if (m_at_line_start) {
+      ConsumeSeparator(); // an empty (or all-blank) line gives no field
+      continue;
+    }
+    ConsumeSeparator(); // a comma right before the line end: an empty field
+    return std::string();
+  }
+
+  std::string_view field;
+  if (m_text[m_pos] == '"') {
+    const std::size_t start = m_pos + 1;
+    std::size_t close = m_text.find('"', start);
+    if (close == std::string_view::npos)
+      close = m_text.size(); // an unclosed quote runs to the end of the text
+    field = m_text.substr(start, close - start);
+    m_pos = close < m_text.size() ? close + 1 : close;
+    // Whatever stands between the closing quote and the separator is not part of the field.
+    while (m_pos < m_text.size() && m_text[m_pos] != ',' && !IsLineEnd(m_text[m_pos]))
+      ++m_pos;
+  } else {
+    const std::size_t start = m_pos;
+    while (m_pos < m_text.size() && m_text[m_pos] != ',' && !IsLineEnd(m_text[m_pos]))
+      ++m_pos;
+    std::size_t end = m_pos;
+    while (end > start && IsBlank(m_text[end - 1]))
+      --end;
+    field = m_text.substr(start, end - start);
+  }
+  ConsumeSeparator();
+  return Latin1ToUtf8(field);
+}
+
+std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std::size_t count)
+{
+  std::vector<std::string> fields;
+  if (count == 0)
+    return fields;
+  const std::optional<RomFile> file = RomFile::Open(path, RomFile::Mode::Read);
+  if (!file)
+    return fields;
+  const std::optional<std::uint64_t> size = file->Size();
+  if (!size)
+    return fields;
+  // Real label files are a few kilobytes; the cap keeps a wrong file from taking all memory.
+  constexpr std::uint64_t MAX_LABEL_BYTES = 16u << 20;
+  std::string text(static_cast<std::size_t>(std::min(*size, MAX_LABEL_BYTES)), '\0');
+  // A short read leaves the text shorter, not padded: the fields that were read still count.
+  text.resize(file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}));
+
+  LabelFieldReader reader(text);
+  fields.reserve(count);
+  while (fields.size() < count) {
+    std::optional<std::string> field = reader.Next();
+    if (!field)
+      break;
+    fields.push_back(std::move(*field));
+  }
+  return fields;
+}

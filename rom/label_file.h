@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits the text of a label file into fields. A field ends at a comma or at a line end (LF,
+// CR LF or a lone CR). Blanks (spaces, tabs) in front of a field are skipped and blanks after
+// an unquoted field are dropped. A field that begins with a double quote runs to the next
+// double quote, line ends and commas included; text between the closing quote and the next
+// separator is ignored. Two separators in a row give an empty field; an empty line gives none.
+// The file's bytes are Latin-1; every field comes back as UTF-8.
+class LabelFieldReader
+{
+public:
+  explicit LabelFieldReader(std::string_view text) : m_text(text) {}
+
+  // The next field, or nothing when the text has no more.
+  std::optional<std::string> Next();
+
+private:
+  void SkipBlanks();
+  bool AtLineEnd() const;
+  // Consumes the separator at the current position (comma, line end or end of text).
+  void ConsumeSeparator();
+
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  bool m_at_line_start = true; // the last separator was a line end (or nothing has been read)
+};
+
+// Up to `count` fields from the start of the label file at `path`: fewer when the file has
+// fewer, none when it cannot be opened or read. What follows them is ignored.
+std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std::size_t count);
+
+// The UTF-8 text of Latin-1 bytes.
+std::string Latin1ToUtf8(std::string_view bytes);
