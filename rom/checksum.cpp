@@ -1,22 +1,30 @@
 #include "rom/checksum.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "rom/rom_file.h"
 
 std::uint16_t WordSum(std::span<const std::uint8_t> bytes)
 {
-  // Summing the high and the low bytes apart keeps the loop simple enough to vectorise; the
-  // 64-bit totals cannot overflow for any file.
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-  const std::size_t words = bytes.size() / 2;
-  for (std::size_t i = 0; i < words; ++i) {
-    high += bytes[2 * i];
-    low += bytes[2 * i + 1];
+  // Sixteen running sums, each wrapping at 16 bits like the total: the fixed-length inner
+  // loop becomes a few vector instructions, so that recounting an image costs little more
+  // than reading it.
+  constexpr std::size_t LANES = 16;
+  std::array<std::uint16_t, LANES> lanes{};
+  std::size_t at = 0;
+  for (; at + 2 * LANES <= bytes.size(); at += 2 * LANES) {
+    for (std::size_t lane = 0; lane < LANES; ++lane)
+      lanes[lane] = static_cast<std::uint16_t>(
+          lanes[lane] + (bytes[at + 2 * lane] << 8 | bytes[at + 2 * lane + 1]));
   }
-  return static_cast<std::uint16_t>((high << 8) + low);
+  std::uint16_t sum = 0;
+  for (const std::uint16_t lane : lanes)
+    sum = static_cast<std::uint16_t>(sum + lane);
+  for (; at + 1 < bytes.size(); at += 2)
+    sum = static_cast<std::uint16_t>(sum + (bytes[at] << 8 | bytes[at + 1]));
+  return sum;
 }
 
 std::uint64_t ChecksumEnd(std::uint32_t rom_end, std::uint64_t file_size)
@@ -41,7 +49,7 @@ std::optional<ImageChecksum> ReadImageChecksum(const RomFile& image)
   result.end = ChecksumEnd(rom_end, *size);
 
   // One sequential pass in chunks of an even size, so that every chunk starts on a word.
-  constexpr std::size_t CHUNK = 256 * 1024;
+  constexpr std::size_t CHUNK = 64 * 1024;
   std::vector<std::uint8_t> chunk(CHUNK);
   std::uint16_t sum = 0;
   for (std::uint64_t offset = CHECKSUM_START; offset < result.end; offset += CHUNK) {

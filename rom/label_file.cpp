@@ -21,8 +21,10 @@ bool IsLineEnd(char c)
 
 std::string Latin1ToUtf8(std::string_view bytes)
 {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::string(bytes); // plain ASCII, as the shipped files are, reads as it is
   std::string text;
-  text.reserve(bytes.size());
+  text.reserve(2 * bytes.size());
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte < 0x80) {

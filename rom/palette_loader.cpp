@@ -99,24 +99,46 @@ struct ShortReadFill
   std::uint8_t last_second = 0;
 };
 
-void ReadColors(const RomFile* image, const PaletteEntry& entry, std::size_t lines,
-                SlotColors& slot, ShortReadFill& fill)
+// Decodes `lines` lines of colors into the slot from the bytes of the entry's data that lie
+// inside the image (`present`, possibly fewer than the lines need).
+void DecodeColors(std::span<const std::uint8_t> present, std::size_t lines, SlotColors& slot,
+                  ShortReadFill& fill)
 {
-  std::array<std::uint8_t, LINE_BYTES * MAX_LINE> bytes{};
-  const std::span<std::uint8_t> wanted(bytes.data(), LINE_BYTES * lines);
-  const std::size_t got =
-      image ? image->ReadAt(static_cast<std::uint64_t>(entry.Address), wanted) : 0;
   for (std::size_t line = 1; line <= lines; ++line) {
     for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
       const std::size_t at = LINE_BYTES * (line - 1) + 2 * color;
-      if (at < got)
-        fill.last_first = bytes[at];
-      if (at + 1 < got)
-        fill.last_second = bytes[at + 1];
+      if (at < present.size())
+        fill.last_first = present[at];
+      if (at + 1 < present.size())
+        fill.last_second = present[at + 1];
       slot[line][color] = DecodeColorWord(fill.last_first, fill.last_second);
     }
   }
 }
+
+// The palette data of a game lies close together (about 2 to 6 KiB in the real images), so
+// one positioned read of the whole run replaces one read per row when the run is short.
+constexpr std::uint64_t MAX_SINGLE_READ = 64 * 1024;
+
+// The bytes of the image from `start`, read once, for the rows' colors.
+struct PaletteBlock
+{
+  std::uint64_t start = 0;
+  std::vector<std::uint8_t> bytes; // cut at the end of the image
+
+  // The part of [offset, offset + length) inside the block, or nothing when the range does
+  // not start in the block's span; `span_end` is where the span that was asked for ends.
+  std::optional<std::span<const std::uint8_t>> Part(std::uint64_t offset, std::size_t length,
+                                                    std::uint64_t span_end) const
+  {
+    if (offset < start || offset + length > span_end)
+      return std::nullopt;
+    const auto from = static_cast<std::size_t>(offset - start);
+    if (from >= bytes.size())
+      return std::span<const std::uint8_t>(); // past the end of the image
+    return std::span(bytes).subspan(from, std::min(length, bytes.size() - from));
+  }
+};
 
 } // namespace
 
@@ -179,10 +201,37 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
 
   // Every row's colors go into the slot with the row's own number; the shared slot of a
   // group is the last row's, so it receives the group's colors last.
+  std::uint64_t first = UINT64_MAX;
+  std::uint64_t end = 0;
+  for (std::size_t k = 1; k <= count; ++k) {
+    if (lines[k] == 0)
+      continue;
+    const auto address = static_cast<std::uint64_t>(store.Entries[k].Address);
+    first = std::min(first, address);
+    end = std::max(end, address + LINE_BYTES * lines[k]);
+  }
+  PaletteBlock block;
+  if (image && first < end && end - first <= MAX_SINGLE_READ) {
+    block.start = first;
+    block.bytes.resize(static_cast<std::size_t>(end - first));
+    block.bytes.resize(image->ReadAt(first, block.bytes));
+  } else {
+    end = 0; // no block: every row reads its own bytes
+  }
+
   ShortReadFill fill;
   for (std::size_t k = 1; k <= count; ++k) {
-    if (lines[k] > 0)
-      ReadColors(image ? &*image : nullptr, store.Entries[k], lines[k], store.Slots[k], fill);
+    if (lines[k] == 0)
+      continue;
+    const auto address = static_cast<std::uint64_t>(store.Entries[k].Address);
+    const std::size_t length = LINE_BYTES * lines[k];
+    std::array<std::uint8_t, LINE_BYTES * MAX_LINE> own{};
+    std::span<const std::uint8_t> present;
+    if (auto part = block.Part(address, length, end))
+      present = *part;
+    else if (image)
+      present = std::span(own).first(image->ReadAt(address, std::span(own).first(length)));
+    DecodeColors(present, lines[k], store.Slots[k], fill);
   }
   image.reset();
 
