@@ -1,0 +1,112 @@
+#include "tests/ui/editor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+
+#include "model/color_codec.h"
+
+PaletteColor TestLevels(std::size_t entry, std::size_t line, std::size_t color)
+{
+  return {static_cast<std::uint8_t>((entry + color) % 8),
+          static_cast<std::uint8_t>((3 * line + color) % 8),
+          static_cast<std::uint8_t>((5 * entry + line + 2 * color) % 8)};
+}
+
+RomImage BuildTestImage(bool recognised)
+{
+  RomImage image(0x3400);
+  if (recognised)
+    image.SetHeader(titles::SONIC1, "GM 00001009");
+  else
+    image.SetHeader("NOT A GAME THIS EDITOR KNOWS", "XX 00000000");
+  for (std::size_t k = 0; k < std::size(TEST_ROWS); ++k) {
+    const TestRow& row = TEST_ROWS[k];
+    image.PutTableRow(TEST_TABLE_OFFSET + 8 * k, row.address,
+                      static_cast<std::uint8_t>(8 * row.lines - 1));
+    for (std::size_t line = 1; line <= row.lines; ++line)
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color)
+        image.PutColor(row.address + 32 * (line - 1) + 2 * color,
+                       EncodeColorWord(TestLevels(k + 1, line, color)));
+  }
+  image.UpdateChecksum();
+  return image;
+}
+
+std::string TestLabelText()
+{
+  std::string text;
+  for (int k = 1; k <= 20; ++k) {
+    const std::string n = std::to_string(k);
+    text += "\"Palette " + n + "\"";
+    for (int line = 1; line <= 4; ++line)
+      text += ",\"Line " + std::to_string(line) + " of " + n + "\"";
+    text += "\r\n";
+  }
+  return text;
+}
+
+Editor::Editor()
+{
+  rom = dir / "sonic.bin";
+  unknown = dir / "other.bin";
+  const RomImage image = BuildTestImage();
+  image.WriteTo(rom);
+  BuildTestImage(false).WriteTo(unknown);
+  before = image.Bytes();
+  {
+    std::FILE* labels = std::fopen((dir / "S1.DAT").c_str(), "wb");
+    const std::string text = TestLabelText();
+    std::fwrite(text.data(), 1, text.size(), labels);
+    std::fclose(labels);
+  }
+  window = std::make_unique<Main>(store, dir.Path());
+  window->SetGamePrompt([this](std::string_view, std::string_view, std::string_view) {
+    ++prompts;
+    return std::string();
+  });
+  window->SetMessenger([this](QMessageBox::Icon, std::string_view title, std::string_view body) {
+    messages.push_back(std::string(title) + "|" + std::string(body));
+  });
+}
+
+void Editor::Load(const std::filesystem::path& path, std::string reply)
+{
+  window->SetRomChooser([path] { return std::optional<std::string>(path.string()); });
+  window->SetGamePrompt([this, reply](std::string_view, std::string_view, std::string_view) {
+    ++prompts;
+    return reply;
+  });
+  window->SMLoad_Click();
+}
+
+void WhenModalOpens(std::function<void(QWidget&)> action)
+{
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      action(*modal);
+      return;
+    }
+    if (++*tries > 1000) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal dialog opened";
+    }
+  });
+  timer->start();
+}
+
+QColor PixelInWindow(const QWidget& widget, const QImage& grab)
+{
+  const QPoint centre = widget.mapTo(widget.window(), widget.rect().center());
+  const qreal ratio = grab.devicePixelRatio();
+  return grab.pixelColor(static_cast<int>(centre.x() * ratio),
+                         static_cast<int>(centre.y() * ratio));
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// Main, the editor's only window: the color picker, the palette list and the grid of four rows
+// of sixteen swatches, with the menu bar. It holds the handlers of its controls and menus; the
+// picker's steps live in color_picker, the menus' in commands, Copy and Paste in
+// palette_clipboard.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "model/palette_store.h"
+#include "ui/color_picker.h"
+#include "ui/commands.h"
+#include "ui/toolkit_contract.h"
+
+class ColorPanel;
+class ComboPaletteList;
+class PickerScrollBar;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class Swatch;
+
+inline constexpr int CLIENT_WIDTH = 529;  // 7935 twips at 15 twips per pixel
+inline constexpr int CLIENT_HEIGHT = 345; // 5175 twips
+inline constexpr int SWATCH_ROWS = 4;
+inline constexpr int SWATCHES_PER_ROW = 16;
+inline constexpr char WINDOW_CAPTION[] = "Quorvex-Pal: The Sonic Palette Editor";
+
+// What a swatch stands for, for its tooltip: line and color, the levels, the offset of the
+// color word in the image and the word as saving would write it; or that the selected palette
+// has no such line, or that nothing is loaded.
+std::string SwatchDescription(const PaletteStore& store, int line, int color);
+
+class Main final : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  // Creates the controls with their start values and runs Form_Load. `program_dir` holds the
+  // label files and is where the file dialog opens first.
+  Main(PaletteStore& store, std::filesystem::path program_dir, QWidget* parent = nullptr);
+  ~Main() override;
+
+  // Seams for the modal dialogs; each uses the real Qt dialog when given none.
+  void SetGamePrompt(GamePrompt prompt);
+  void SetRomChooser(RomChooser chooser);
+  void SetMessenger(Messenger messenger);
+
+  // Startup: points the file dialog at the program's directory and fills the constant tables.
+  void Form_Load();
+  // The palette list's selection: shows entry position + 1 with its line captions.
+  void PALLIST_Click(int position);
+  // Repaints the 64 swatches from the selected entry; rows beyond its line count show the
+  // marker. The swatches are repainted together on the next paint, not one by one.
+  void ShowPalette();
+
+  void S3KR_Change();
+  void S3KG_Change();
+  void S3KB_Change();
+  void S3KRT_Change();
+  void S3KGT_Change();
+  void S3KBT_Change();
+  // Mouse-down on swatch `index` of a row: button 1 stores the picker's color, 2 picks the
+  // swatch's color; other buttons do nothing.
+  void PAL1_MouseDown(std::int16_t index, std::int16_t button);
+  void PAL2_MouseDown(std::int16_t index, std::int16_t button);
+  void PAL3_MouseDown(std::int16_t index, std::int16_t button);
+  void PAL4_MouseDown(std::int16_t index, std::int16_t button);
+  void StoreColor(std::uint8_t row, std::int16_t index);
+  void PickColor(std::int32_t color);
+
+  void SMLoad_Click();
+  void SMSave_Click();
+  void SMExit_Click();
+  void SMCopy_Click();
+  void SMPaste_Click();
+  void SMUse_Click();
+  void SMAbout_Click();
+
+  // The controls, for the handlers' own tests. Row 1 to 4, index 0 to 15.
+  Swatch& SwatchAt(int row, int index) const;
+  const PickerControls& Picker() const { return m_picker; }
+  QComboBox& PaletteCombo() const { return *m_pallist; }
+  QLabel& LineCaption(int row) const;
+  ColorPanel& Sample() const { return *m_sample; }
+  QWidget& Client() const { return *m_client; }
+  PaletteList& List() const;
+
+private:
+  void CreateWidgets();
+  void CreateMenus();
+  void ConnectWidgets();
+  void SwatchMouseDown(std::uint8_t row, std::int16_t index, std::int16_t button);
+  std::optional<std::string> RunOpenRom();
+
+  PaletteStore& m_store;
+  std::filesystem::path m_program_dir;
+  GamePrompt m_prompt;
+  RomChooser m_choose_rom;
+  Messenger m_show_message;
+
+  QWidget* m_client = nullptr;
+  std::array<PickerScrollBar*, 3> m_bars{};
+  std::array<QLineEdit*, 3> m_boxes{};
+  ColorPanel* m_sample = nullptr;
+  PickerControls m_picker;
+  QComboBox* m_pallist = nullptr;
+  std::unique_ptr<ComboPaletteList> m_list;
+  std::array<QLabel*, SWATCH_ROWS> m_captions{};
+  std::array<std::array<Swatch*, SWATCHES_PER_ROW>, SWATCH_ROWS> m_swatches{};
+
+  // Open_ROM is made on first use; Form_Load only fixes the folder it opens in.
+  QFileDialog* m_open_rom = nullptr;
+  QString m_open_rom_directory;
+  QString m_last_chosen_rom;
+};
