@@ -49,7 +49,9 @@ std::optional<ImageChecksum> ReadImageChecksum(const RomFile& image)
   result.end = ChecksumEnd(rom_end, *size);
 
   // One sequential pass in chunks of an even size, so that every chunk starts on a word.
-  constexpr std::size_t CHUNK = 64 * 1024;
+  // Big enough to keep the number of reads low, small enough to come from the heap rather
+  // than a fresh mapping on every save.
+  constexpr std::size_t CHUNK = 120 * 1024;
   std::vector<std::uint8_t> chunk(CHUNK);
   std::uint16_t sum = 0;
   for (std::uint64_t offset = CHECKSUM_START; offset < result.end; offset += CHUNK) {
