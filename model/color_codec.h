@@ -36,12 +36,22 @@ struct ColorWord
 };
 
 // Levels of a ROM color word. Bits that carry no level (the first byte's high nibble and
-// bit 0 of each nibble) are ignored.
-PaletteColor DecodeColorWord(std::uint8_t first, std::uint8_t second);
+// bit 0 of each nibble) are ignored. Inline: loading decodes a few thousand words.
+constexpr PaletteColor DecodeColorWord(std::uint8_t first, std::uint8_t second)
+{
+  // Each level sits in bits 3-1 of its nibble; halving the nibble drops the unused bit 0.
+  return {static_cast<std::uint8_t>((second >> 1) & 7u), static_cast<std::uint8_t>(second >> 5),
+          static_cast<std::uint8_t>((first >> 1) & 7u)};
+}
 
 // The ROM color word of a color; carry-nothing bits are written as 0. A level above 7 has no
 // place in the three bits of its field and is written as 7.
-ColorWord EncodeColorWord(const PaletteColor& color);
+constexpr ColorWord EncodeColorWord(const PaletteColor& color)
+{
+  const auto clamped = [](std::uint8_t level) -> unsigned { return level > 7 ? 7u : level; };
+  return {static_cast<std::uint8_t>(2u * clamped(color.Blue)),
+          static_cast<std::uint8_t>(2u * clamped(color.Red) + 32u * clamped(color.Green))};
+}
 
 // The display color of a color through the level table; a level above 7 shows as level 7.
 ScreenColor ToScreenColor(const PaletteColor& color, const LevelTable& levels);
