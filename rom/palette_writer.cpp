@@ -62,40 +62,65 @@ std::vector<RowWrite> PlanWrites(const PaletteStore& store, std::uint64_t file_s
   return writes;
 }
 
-// The checksum after the writes: the sum before, corrected by the words the writes change.
-// Reads the old bytes of the written span once; nothing when that read fails.
-std::optional<std::uint16_t> SumAfterWrites(const RomFile& image, const ImageChecksum& before,
-                                            const std::vector<RowWrite>& writes)
+// The checksum as the rows reach the file one after another: the sum before, corrected by
+// the words each row changes. Keeping the file's checksum in step after every row means that
+// a save which stops part-way still leaves an image that boots, and that a later save still
+// finds a valid checksum to keep up to date.
+class ChecksumTracker
 {
-  if (writes.empty())
-    return before.sum;
-  std::uint64_t first = writes.front().offset;
-  std::uint64_t last = 0;
-  for (const RowWrite& write : writes) {
-    first = std::min(first, write.offset);
-    last = std::max(last, write.offset + write.length);
+public:
+  // Nothing when the old bytes of the span the rows write cannot be read.
+  static std::optional<ChecksumTracker> Start(const RomFile& image, const ImageChecksum& before,
+                                              const std::vector<RowWrite>& writes)
+  {
+    ChecksumTracker tracker;
+    tracker.m_sum = before.sum;
+    // A last odd byte of the covered range is no word and does not count.
+    tracker.m_words_end = CHECKSUM_START + ((before.end - CHECKSUM_START) & ~std::uint64_t{1});
+    if (writes.empty())
+      return tracker;
+    std::uint64_t last = 0;
+    tracker.m_first = writes.front().offset;
+    for (const RowWrite& write : writes) {
+      tracker.m_first = std::min(tracker.m_first, write.offset);
+      last = std::max(last, write.offset + write.length);
+    }
+    auto bytes = image.BytesAt(tracker.m_first, static_cast<std::size_t>(last - tracker.m_first));
+    if (!bytes)
+      return std::nullopt;
+    tracker.m_bytes = std::move(*bytes);
+    return tracker;
   }
-  const auto old_bytes = image.BytesAt(first, static_cast<std::size_t>(last - first));
-  if (!old_bytes)
-    return std::nullopt;
-  // Later rows win where ranges overlap, as in the file.
-  std::vector<std::uint8_t> new_bytes = *old_bytes;
-  for (const RowWrite& write : writes)
-    std::copy_n(write.bytes.begin(), write.length,
-                new_bytes.begin() + static_cast<std::ptrdiff_t>(write.offset - first));
 
-  // A last odd byte of the covered range is no word and does not count.
-  const std::uint64_t words_end =
-      CHECKSUM_START + ((before.end - CHECKSUM_START) & ~std::uint64_t{1});
-  std::uint16_t sum = before.sum;
-  for (std::uint64_t at = std::max(first, CHECKSUM_START); at < std::min(last, words_end); ++at) {
-    const std::size_t i = static_cast<std::size_t>(at - first);
-    // CHECKSUM_START is even, so a byte at an even offset is the high byte of its word.
-    const unsigned shift = (at % 2 == 0) ? 8 : 0;
-    sum = static_cast<std::uint16_t>(sum + (std::uint32_t{new_bytes[i]} << shift) -
-                                     (std::uint32_t{(*old_bytes)[i]} << shift));
+  // The sum once `write` is in the file as well.
+  std::uint16_t Apply(const RowWrite& write)
+  {
+    for (std::size_t i = 0; i < write.length; ++i) {
+      const std::uint64_t at = write.offset + i;
+      std::uint8_t& held = m_bytes[static_cast<std::size_t>(at - m_first)];
+      if (at >= CHECKSUM_START && at < m_words_end) {
+        // CHECKSUM_START is even, so a byte at an even offset is the high byte of its word.
+        const unsigned shift = (at % 2 == 0) ? 8 : 0;
+        m_sum = static_cast<std::uint16_t>(m_sum + (std::uint32_t{write.bytes[i]} << shift) -
+                                           (std::uint32_t{held} << shift));
+      }
+      held = write.bytes[i];
+    }
+    return m_sum;
   }
-  return sum;
+
+private:
+  std::uint64_t m_first = 0;
+  std::vector<std::uint8_t> m_bytes; // the span's bytes as the file holds them now
+  std::uint64_t m_words_end = 0;
+  std::uint16_t m_sum = 0;
+};
+
+// True when the write changes a byte of the header's ROM end address, and so the range the
+// checksum covers (possible only for a pointer into the header).
+bool WritesRomEnd(const RowWrite& write)
+{
+  return write.offset < ROM_END_OFFSET + 4 && write.offset + write.length > ROM_END_OFFSET;
 }
 
 // A file whose permissions grant nobody the right to write is treated as read-only even
@@ -140,18 +165,29 @@ SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
 
   // The checksum is kept up to date only where it was valid before: an image whose stored
   // word does not match (a prototype, or a hack with the check patched out) is left as it is.
-  std::optional<std::uint16_t> new_checksum;
+  std::optional<ChecksumTracker> checksum;
   if (const std::optional<ImageChecksum> before = ReadImageChecksum(*image);
       before && before->stored == before->sum)
-    new_checksum = SumAfterWrites(*image, *before, writes);
+    checksum = ChecksumTracker::Start(*image, *before, writes);
 
+  bool recount = false;
   for (const RowWrite& write : writes) {
     if (!writer(*image, write.offset, std::span(write.bytes.data(), write.length), &error))
       return {false, error};
-  }
-  if (new_checksum) {
-    const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(*new_checksum >> 8),
-                                              static_cast<std::uint8_t>(*new_checksum)};
+    if (!checksum)
+      continue;
+    std::uint16_t sum = checksum->Apply(write);
+    // Once a row has rewritten the ROM end address, the words the console adds up are no
+    // longer the ones the tracker follows: count them again in the file as it is now.
+    recount = recount || WritesRomEnd(write);
+    if (recount) {
+      const std::optional<ImageChecksum> now = ReadImageChecksum(*image);
+      if (!now)
+        return {false, SystemReason(EIO)};
+      sum = now->sum;
+    }
+    const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(sum >> 8),
+                                              static_cast<std::uint8_t>(sum)};
     if (!writer(*image, CHECKSUM_OFFSET, word, &error))
       return {false, error};
   }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -280,10 +281,14 @@ TEST_F(SaveRomTest, WriteThatFailsPartWayStopsTheSave)
   EXPECT_EQ(result.error, SystemReason(ENOSPC));
   EXPECT_EQ(calls, 3);
   const Bytes after = FileBytes();
+  // Calls: row 1, its checksum word, then row 2, which fails half-way.
   EXPECT_EQ(after[0x2208], 0x0E);                     // row 1 was written
-  EXPECT_EQ(after[0x2308 + 64], before[0x2308 + 64]); // row 3's second half was not
-  EXPECT_EQ(after[0x2388], before[0x2388]);           // nor any later row
-  EXPECT_EQ(StoredChecksum(after), StoredChecksum(before));
+  EXPECT_EQ(after[0x2288 + 64], before[0x2288 + 64]); // row 2's second half was not
+  EXPECT_EQ(after[0x2308], before[0x2308]);           // nor any later row
+  // The checksum word counts the rows that were complete.
+  Bytes row1_only = before;
+  std::copy_n(after.begin() + 0x2208, 128, row1_only.begin() + 0x2208);
+  EXPECT_EQ(StoredChecksum(after), Recount(row1_only, row1_only.size() - 1));
 }
 
 } // namespace

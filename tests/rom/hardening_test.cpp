@@ -1,0 +1,307 @@
+// What happens to the image and to the caller when the file or the device misbehaves around a
+// load or a save: a clear reason reaches the caller, and the file holds its old bytes or the
+// new bytes of completed rows, never a different length.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/palette_store.h"
+#include "rom/palette_loader.h"
+#include "rom/palette_writer.h"
+#include "rom/rom_file.h"
+#include "tests/support/game_images.h"
+#include "tests/support/invariants.h"
+#include "tests/support/recording_list.h"
+#include "tests/support/rom_image.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t GAME1_ROWS = 20;
+
+class HardeningTest : public testing::Test
+{
+protected:
+  HardeningTest()
+  {
+    InitTables(store);
+    store.RomPath = Rom().string();
+    WriteTextFile(m_dir / "S1.DAT", LabelFileText(GAME1_ROWS));
+  }
+
+  fs::path Rom() const { return m_dir / "ROM.BIN"; }
+
+  // Loads a game-1 image and edits a color of every row, so that a save changes bytes in
+  // every row's range and the checksum word.
+  void LoadAndEdit()
+  {
+    BuildGameImage(1).WriteTo(Rom());
+    RecordingList list;
+    ASSERT_EQ(LoadRom(store, {}, list, m_dir.Path()).status, LoadStatus::Loaded);
+    for (std::size_t k = 1; k <= GAME1_ROWS; ++k)
+      store.Slots[k][1][3] = {7, static_cast<std::uint8_t>(k % 8), 1};
+    before = ReadFileBytes(Rom());
+  }
+
+  // The image with rows 1 to `rows` saved, its checksum word left out: what a save that
+  // stopped after those rows leaves.
+  Bytes SavedRows(std::size_t rows) const
+  {
+    PaletteStore partial = store;
+    partial.Games[partial.GameType].EntryCount = static_cast<std::uint8_t>(rows);
+    return WithoutChecksum(ExpectedSave(partial, before));
+  }
+
+  static Bytes WithoutChecksum(Bytes image)
+  {
+    image[0x18E] = image[0x18F] = 0;
+    return image;
+  }
+
+  // How many writes a save of the edited image makes.
+  int WriteCalls()
+  {
+    LoadAndEdit();
+    int calls = 0;
+    const ImageWriter counting = [&](RomFile& image, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes, std::string* error) {
+      ++calls;
+      return image.WriteAt(offset, bytes, error);
+    };
+    EXPECT_TRUE(SaveRom(store, counting).ok);
+    return calls;
+  }
+
+  PaletteStore store;
+  Bytes before;
+  TempDir m_dir;
+};
+
+enum class Left
+{
+  Unchanged,    // the file holds its old bytes
+  SavedAsFound, // the save worked on the file as the fault left it
+  Missing,      // still no file at the path
+  Directory     // still a directory at the path
+};
+
+struct FileFault
+{
+  std::string_view name;
+  void (*apply)(const fs::path& rom);
+  std::optional<int> reason; // errno of the reported failure; nothing when the save succeeds
+  Left left;
+};
+
+void MakeReadOnly(const fs::path& rom)
+{
+  fs::permissions(rom, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+void Delete(const fs::path& rom)
+{
+  fs::remove(rom);
+}
+
+void ReplaceByDirectory(const fs::path& rom)
+{
+  fs::remove(rom);
+  fs::create_directory(rom);
+}
+
+void ReplaceByDanglingLink(const fs::path& rom)
+{
+  fs::remove(rom);
+  fs::create_symlink(rom.parent_path() / "nowhere.BIN", rom);
+}
+
+void TruncateInsideThePalettes(const fs::path& rom)
+{
+  fs::resize_file(rom, 0x2928 + 0x31); // row 20 (4 lines from 0x2928) now runs past the end
+}
+
+void TruncateToNothing(const fs::path& rom)
+{
+  fs::resize_file(rom, 0);
+}
+
+TEST_F(HardeningTest, SaveAfterTheFileChangedUnderTheEditor)
+{
+  // A file that shrank since the load is saved like any image whose palettes run past its
+  // end: the bytes inside are written and the length stays.
+  const FileFault faults[] = {
+      {"read-only", MakeReadOnly, EACCES, Left::Unchanged},
+      {"deleted", Delete, ENOENT, Left::Missing},
+      {"replaced by a directory", ReplaceByDirectory, EISDIR, Left::Directory},
+      {"replaced by a link to no file", ReplaceByDanglingLink, ENOENT, Left::Missing},
+      {"truncated inside the palettes", TruncateInsideThePalettes, std::nullopt,
+       Left::SavedAsFound},
+      {"truncated to nothing", TruncateToNothing, std::nullopt, Left::SavedAsFound},
+  };
+  for (const FileFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    LoadAndEdit();
+    fault.apply(Rom());
+    const Bytes found = fs::is_regular_file(Rom()) ? ReadFileBytes(Rom()) : Bytes();
+    const int open_before = OpenDescriptorCount();
+
+    const SaveResult result = SaveRom(store);
+    EXPECT_EQ(OpenDescriptorCount(), open_before);
+    if (fault.reason) {
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.error, SystemReason(*fault.reason));
+    } else {
+      EXPECT_TRUE(result.ok) << result.error;
+    }
+    switch (fault.left) {
+    case Left::Unchanged:
+      EXPECT_EQ(ReadFileBytes(Rom()), before);
+      break;
+    case Left::SavedAsFound:
+      EXPECT_EQ(CheckSavedImage(store, found, ReadFileBytes(Rom())), std::nullopt);
+      break;
+    case Left::Missing:
+      EXPECT_FALSE(fs::exists(Rom()));
+      EXPECT_FALSE(fs::exists(m_dir / "nowhere.BIN"));
+      break;
+    case Left::Directory:
+      EXPECT_TRUE(fs::is_directory(Rom()));
+      break;
+    }
+    std::error_code ignored;
+    fs::remove_all(Rom(), ignored);
+  }
+}
+
+TEST_F(HardeningTest, ChecksumFollowsARomEndThatAPaletteRewrites)
+{
+  // Row 1 points into the header: its one line covers the checksum word (0x18E) and the ROM
+  // end address (0x1A4). Black colors there make the ROM end 0, so the console then adds up
+  // no word at all and the checksum must become 0.
+  RomImage image = BuildGameImage(1);
+  image.PutTableRow(0x2168, 0x188, 7);
+  image.UpdateChecksum();
+  image.WriteTo(Rom());
+  RecordingList list;
+  ASSERT_EQ(LoadRom(store, {}, list, m_dir.Path()).status, LoadStatus::Loaded);
+  for (int color = 0; color < 16; ++color)
+    store.Slots[1][1][static_cast<std::size_t>(color)] = {};
+  EXPECT_EQ(SaveAndCheck(store), std::nullopt);
+  const Bytes after = ReadFileBytes(Rom());
+  EXPECT_TRUE(ChecksumValid(after));
+  EXPECT_EQ(after[0x18E], 0);
+  EXPECT_EQ(after[0x18F], 0);
+}
+
+TEST_F(HardeningTest, WriteThatFailsLeavesOnlyCompletedRows)
+{
+  // The device refuses the n-th write without taking a byte of it: each of the first few, then
+  // every fifth, up to the last one the save makes.
+  const int total = WriteCalls();
+  for (int failing = 1; failing <= total; failing += failing < 4 || failing + 2 >= total ? 1 : 5) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+    LoadAndEdit();
+    int calls = 0;
+    bool checksum_refused = false;
+    const ImageWriter writer = [&](RomFile& image, std::uint64_t offset,
+                                   std::span<const std::uint8_t> bytes, std::string* error) {
+      if (++calls == failing) {
+        checksum_refused = offset == 0x18E && bytes.size() == 2;
+        *error = SystemReason(ENOSPC);
+        return false;
+      }
+      return image.WriteAt(offset, bytes, error);
+    };
+    const SaveResult result = SaveRom(store, writer);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, SystemReason(ENOSPC));
+    EXPECT_EQ(calls, failing); // nothing more is tried after the failure
+    const Bytes after = ReadFileBytes(Rom());
+    ASSERT_EQ(after.size(), before.size());
+    // Some rows are complete and none is written in part.
+    std::size_t complete = GAME1_ROWS + 1;
+    for (std::size_t rows = 0; rows <= GAME1_ROWS; ++rows) {
+      if (WithoutChecksum(after) == SavedRows(rows))
+        complete = rows;
+    }
+    ASSERT_LE(complete, GAME1_ROWS);
+    // The checksum word follows every complete row, so the image still adds up and boots,
+    // unless writing that word was what failed: it then adds up the rows before the last.
+    if (checksum_refused) {
+      ASSERT_GE(complete, 1u);
+      Bytes earlier = SavedRows(complete - 1);
+      earlier[0x18E] = after[0x18E];
+      earlier[0x18F] = after[0x18F];
+      EXPECT_TRUE(ChecksumValid(earlier));
+    } else {
+      EXPECT_TRUE(ChecksumValid(after));
+    }
+    // Once the device works again, a save completes the image (and keeps it booting where the
+    // stopped save had left it so).
+    EXPECT_EQ(SaveAndCheck(store), std::nullopt);
+    EXPECT_EQ(ChecksumValid(ReadFileBytes(Rom())), !checksum_refused);
+  }
+}
+
+TEST_F(HardeningTest, LoadFaultsReachTheCallerOrKeepEarlierTexts)
+{
+  struct LoadFault
+  {
+    std::string_view name;
+    void (*apply)(const fs::path& rom);
+    bool labels_gone;
+    LoadStatus status;
+    std::optional<int> reason;
+  };
+  const LoadFault faults[] = {
+      {"image missing", Delete, false, LoadStatus::CannotOpen, ENOENT},
+      {"image is a directory", ReplaceByDirectory, false, LoadStatus::CannotOpen, EISDIR},
+      {"image emptied", TruncateToNothing, false, LoadStatus::Loaded, std::nullopt},
+      {"label directory missing", [](const fs::path&) {}, true, LoadStatus::Loaded, std::nullopt},
+  };
+  for (const LoadFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    LoadAndEdit(); // a first load: entries, names and colors to keep or replace
+    const PaletteStore kept = store;
+    fault.apply(Rom());
+    const Bytes image = fs::is_regular_file(Rom()) ? ReadFileBytes(Rom()) : Bytes();
+    RecordingList list;
+    list.items = {"kept"};
+    const GamePrompt prompt = [](std::string_view, std::string_view, std::string_view) {
+      return std::string("1");
+    };
+    const fs::path program_dir = fault.labels_gone ? m_dir / "gone" : m_dir.Path();
+
+    const LoadResult result = LoadRom(store, prompt, list, program_dir);
+    ASSERT_EQ(result.status, fault.status);
+    if (fault.reason) {
+      EXPECT_EQ(result.error, SystemReason(*fault.reason));
+      EXPECT_EQ(list.items, std::vector<std::string>{"kept"});
+      EXPECT_EQ(store.Slots, kept.Slots);
+      EXPECT_EQ(store.Entries[1].Address, kept.Entries[1].Address);
+    } else {
+      // Names come from the earlier load when the label file cannot be read.
+      ASSERT_EQ(list.items.size(), GAME1_ROWS);
+      EXPECT_EQ(list.items[0], "1: Palette 1");
+      EXPECT_EQ(store.Entries[20].LineLabel4, "Palette 20 line 4");
+      EXPECT_EQ(CheckLoadedStore(store, image), std::nullopt);
+      EXPECT_EQ(SaveAndCheck(store), std::nullopt);
+    }
+    std::error_code ignored;
+    fs::remove_all(Rom(), ignored);
+  }
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+#include "tests/support/invariants.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <sstream>
+
+#include "model/color_codec.h"
+#include "rom/palette_writer.h"
+#include "tests/support/rom_image.h"
+
+namespace {
+
+// Header fields the checksum rule reads; the whole header up to the ROM end address must be
+// in the image for the rule to apply.
+constexpr std::size_t CHECKSUM_AT = 0x18E;
+constexpr std::size_t ROM_END_AT = 0x1A4;
+constexpr std::size_t HEADER_END = ROM_END_AT + 4;
+constexpr std::size_t SUM_START = 0x200;
+constexpr std::size_t LINE_BYTES = 32;
+constexpr std::size_t TABLE_ROW_BYTES = 8;
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+         std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+}
+
+// The words from 0x200 to one past the ROM end address, clipped to the image; a last odd
+// byte is no word.
+std::uint16_t Recount(std::span<const std::uint8_t> image)
+{
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t{BigEndian32(image, ROM_END_AT)} + 1, image.size());
+  std::uint16_t sum = 0;
+  for (std::size_t at = SUM_START; at + 1 < end; at += 2)
+    sum = static_cast<std::uint16_t>(sum + (image[at] << 8 | image[at + 1]));
+  return sum;
+}
+
+std::uint16_t StoredChecksum(std::span<const std::uint8_t> image)
+{
+  return static_cast<std::uint16_t>(image[CHECKSUM_AT] << 8 | image[CHECKSUM_AT + 1]);
+}
+
+std::size_t RowCount(const PaletteStore& store)
+{
+  const GameInfo* game = CurrentGame(store);
+  return game ? std::min<std::size_t>(game->EntryCount, ENTRY_ROWS - 1) : 0;
+}
+
+// The row of Entries whose range last covers each byte of the image (0 for none).
+std::vector<std::size_t> LastWriter(const PaletteStore& store, std::size_t size)
+{
+  std::vector<std::size_t> writer(size, 0);
+  for (std::size_t r = 1; r <= RowCount(store); ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    if (entry.Address < 0 || entry.LineCount == 0)
+      continue; // writes nothing
+    const auto start = static_cast<std::size_t>(entry.Address);
+    const std::size_t length = LINE_BYTES * std::min<std::size_t>(entry.LineCount, MAX_LINE);
+    for (std::size_t at = start; at < size && at - start < length; ++at)
+      writer[at] = r;
+  }
+  return writer;
+}
+
+std::string Hex(std::size_t value)
+{
+  std::ostringstream out;
+  out << "0x" << std::hex << value;
+  return out.str();
+}
+
+std::optional<std::uint64_t> TableOffsetOf(const GameInfo& game)
+{
+  std::uint64_t offset = 0;
+  const char* begin = game.TableOffset.data();
+  const char* end = begin + game.TableOffset.size();
+  const auto [stop, error] = std::from_chars(begin, end, offset, 16);
+  if (error != std::errc() || stop != end)
+    return std::nullopt;
+  return offset;
+}
+
+std::optional<std::uint8_t> LinesOfLengthCode(std::uint8_t code)
+{
+  if (code == 7 || code == 15 || code == 23 || code == 31)
+    return static_cast<std::uint8_t>((code + 1) / 8);
+  return std::nullopt;
+}
+
+} // namespace
+
+bool ChecksumValid(std::span<const std::uint8_t> image)
+{
+  return image.size() >= HEADER_END && StoredChecksum(image) == Recount(image);
+}
+
+std::vector<std::uint8_t> ExpectedSave(const PaletteStore& store,
+                                       std::span<const std::uint8_t> before)
+{
+  std::vector<std::uint8_t> expected(before.begin(), before.end());
+  const std::vector<std::size_t> writer = LastWriter(store, expected.size());
+  for (std::size_t at = 0; at < expected.size(); ++at) {
+    if (writer[at] == 0)
+      continue;
+    const PaletteEntry& entry = store.Entries[writer[at]];
+    const std::size_t within = at - static_cast<std::size_t>(entry.Address);
+    const std::size_t line = 1 + within / LINE_BYTES;
+    const std::size_t color = (within % LINE_BYTES) / 2;
+    const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
+    expected[at] = within % 2 == 0 ? word.First : word.Second;
+  }
+  if (ChecksumValid(before)) {
+    // The sum is taken over the image as saved, with the ROM end address the saved header
+    // holds: that is what the console recounts on boot.
+    const std::uint16_t sum = Recount(expected);
+    expected[CHECKSUM_AT] = static_cast<std::uint8_t>(sum >> 8);
+    expected[CHECKSUM_AT + 1] = static_cast<std::uint8_t>(sum);
+  }
+  return expected;
+}
+
+std::optional<std::string> CheckSavedImage(const PaletteStore& store,
+                                           std::span<const std::uint8_t> before,
+                                           std::span<const std::uint8_t> after)
+{
+  if (after.size() != before.size())
+    return "file length changed from " + std::to_string(before.size()) + " to " +
+           std::to_string(after.size());
+  const std::vector<std::uint8_t> expected = ExpectedSave(store, before);
+  const auto mismatch = std::mismatch(expected.begin(), expected.end(), after.begin());
+  if (mismatch.first == expected.end())
+    return std::nullopt;
+  const auto at = static_cast<std::size_t>(mismatch.first - expected.begin());
+  const std::vector<std::size_t> writer = LastWriter(store, before.size());
+  std::string where = writer[at] == 0 ? "outside every palette range"
+                                      : "in the range of row " + std::to_string(writer[at]);
+  if (ChecksumValid(before) && (at == CHECKSUM_AT || at == CHECKSUM_AT + 1))
+    where = "in the checksum word";
+  return "byte " + Hex(at) + " " + where + ": was " + Hex(before[at]) + ", expected " +
+         Hex(expected[at]) + ", saved " + Hex(after[at]);
+}
+
+std::optional<std::string> SaveAndCheck(const PaletteStore& store)
+{
+  const std::vector<std::uint8_t> before = ReadFileBytes(store.RomPath);
+  const SaveResult first = SaveRom(store);
+  if (!first.ok)
+    return "the save failed: " + first.error;
+  const std::vector<std::uint8_t> after = ReadFileBytes(store.RomPath);
+  if (auto fault = CheckSavedImage(store, before, after))
+    return fault;
+  const SaveResult second = SaveRom(store);
+  if (!second.ok)
+    return "the second save failed: " + second.error;
+  if (ReadFileBytes(store.RomPath) != after)
+    return "the second save changed the file";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckLoadedStore(const PaletteStore& store,
+                                            std::span<const std::uint8_t> image)
+{
+  const GameInfo* game = CurrentGame(store);
+  if (game == nullptr || store.GameType == 0)
+    return "no game identified";
+  const std::size_t count = RowCount(store);
+  const std::optional<std::uint64_t> table = TableOffsetOf(*game);
+  if (!table)
+    return "unreadable table offset " + game->TableOffset;
+  if (store.SelectedEntry != 1)
+    return "SelectedEntry is " + std::to_string(store.SelectedEntry);
+
+  // Rows as the pointer table gives them.
+  for (std::size_t k = 1; k <= count; ++k) {
+    const PaletteEntry& entry = store.Entries[k];
+    const std::string row = "row " + std::to_string(k) + ": ";
+    const std::uint64_t at = *table + TABLE_ROW_BYTES * (k - 1);
+    if (at + TABLE_ROW_BYTES > image.size()) {
+      if (entry.Address != 0 || entry.LineCount != 0)
+        return row + "not in the image, yet Address " +
+               Hex(static_cast<std::size_t>(entry.Address)) + " LineCount " +
+               std::to_string(entry.LineCount);
+      continue;
+    }
+    const auto offset = static_cast<std::size_t>(at);
+    if (image[offset] >= 0x80) {
+      if (entry.LineCount != 0)
+        return row + "byte 0 is 0x80 or more, yet LineCount " + std::to_string(entry.LineCount);
+      continue;
+    }
+    if (entry.Address != static_cast<std::int32_t>(BigEndian32(image, offset)))
+      return row + "Address " + Hex(static_cast<std::size_t>(entry.Address));
+    const std::uint8_t lines = LinesOfLengthCode(image[offset + 7]).value_or(0);
+    if (entry.LineCount != lines)
+      return row + "LineCount " + std::to_string(entry.LineCount) + ", expected " +
+             std::to_string(lines);
+  }
+
+  // Sharing: the slot of the last row with the same Address; that slot holds as many lines
+  // as the longest row of the group.
+  std::vector<std::size_t> slot_lines(SLOT_COUNT, 0);
+  for (std::size_t k = 1; k <= count; ++k) {
+    std::size_t last = k;
+    for (std::size_t j = k + 1; j <= count; ++j) {
+      if (store.Entries[j].Address == store.Entries[k].Address)
+        last = j;
+    }
+    if (store.Entries[k].Slot != last)
+      return "row " + std::to_string(k) + ": Slot " + std::to_string(store.Entries[k].Slot) +
+             ", expected " + std::to_string(last);
+    slot_lines[last] = std::max<std::size_t>(slot_lines[last], store.Entries[k].LineCount);
+  }
+
+  // Colors: every word of a row's lines that lies wholly inside the image is decoded into the
+  // row's slot. Words past the end repeat earlier bytes and are not checked here.
+  for (std::size_t k = 1; k <= count; ++k) {
+    const PaletteEntry& entry = store.Entries[k];
+    for (std::size_t line = 1; line <= entry.LineCount && line <= MAX_LINE; ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        const std::uint64_t at =
+            static_cast<std::uint64_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
+        if (at + 2 > image.size())
+          continue;
+        const auto offset = static_cast<std::size_t>(at);
+        if (store.Slots[entry.Slot][line][color] !=
+            DecodeColorWord(image[offset], image[offset + 1]))
+          return "row " + std::to_string(k) + " line " + std::to_string(line) + " color " +
+                 std::to_string(color) + ": not the word at " + Hex(offset);
+      }
+    }
+  }
+
+  // Cells that no load writes stay at level 0.
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+    const bool unused = slot == 0 || slot > count;
+    for (std::size_t line = 0; line < LINE_ROWS; ++line) {
+      const bool cleared =
+          unused || line == 0 || (store.Entries[slot].Slot == slot && line > slot_lines[slot]);
+      if (!cleared)
+        continue;
+      for (const PaletteColor& cell : store.Slots[slot][line]) {
+        if (cell != PaletteColor{})
+          return "slot " + std::to_string(slot) + " line " + std::to_string(line) +
+                 " is not at level 0";
+      }
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/palette_store.h"
+
+// Checks of what loading and saving may do, shared by the fuzzers and the property tests.
+// Each returns a description of the first fault it finds, or nothing.
+
+// True when the image's header can be read and its checksum word equals the 16-bit sum of the
+// big-endian words from 0x200 up to the header's ROM end address (clipped to the image).
+bool ChecksumValid(std::span<const std::uint8_t> image);
+
+// The bytes that saving `store` into `before` must give: for rows 1 to EntryCount in
+// ascending order, the color words of lines 1 to LineCount of the slot the row names, at the
+// row's Address, cut at the end of the image (so where ranges overlap the later row wins);
+// then, when the checksum was valid before, the checksum word of the result. Every other byte
+// is the old one.
+std::vector<std::uint8_t> ExpectedSave(const PaletteStore& store,
+                                       std::span<const std::uint8_t> before);
+
+// Compares a saved image with ExpectedSave: same length, palette bytes as the cells hold
+// them, checksum kept valid where it was, every other byte unchanged.
+std::optional<std::string> CheckSavedImage(const PaletteStore& store,
+                                           std::span<const std::uint8_t> before,
+                                           std::span<const std::uint8_t> after);
+
+// Saves the store into RomPath, checks the result with CheckSavedImage against the file as it
+// was, then saves again and checks that the second save changes no byte. A save that reports
+// a failure is a fault too.
+std::optional<std::string> SaveAndCheck(const PaletteStore& store);
+
+// Checks a store just loaded from `image` (the bytes of the file that was loaded): for rows 1
+// to EntryCount, Address and LineCount as the pointer table gives them (a row not wholly
+// inside the image, a byte 0 of 0x80 or more, or an unknown length code give LineCount 0),
+// Slot the last row with the same Address, each row's colors inside the image decoded into
+// its slot, line 0 and the slots no row names at level 0, and SelectedEntry 1.
+std::optional<std::string> CheckLoadedStore(const PaletteStore& store,
+                                            std::span<const std::uint8_t> image);
