@@ -1,0 +1,27 @@
+// Writes the window icon's images as PNG files for the desktop's icon theme, so that the
+// installed icon and the window's own icon are one drawing.
+
+#include <cstdio>
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include "ui/qt_toolkit.h"
+
+int main(int argc, char* argv[])
+{
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    return 2;
+  }
+  const QDir root(QString::fromLocal8Bit(argv[1]));
+  for (int size : {16, 32}) {
+    const QString dir = QString("%1x%1/apps").arg(size);
+    if (!root.mkpath(dir) || !AppIconImage(size).save(root.filePath(dir + "/quorvex-pal.png"))) {
+      std::fprintf(stderr, "cannot write the %dx%d icon\n", size, size);
+      return 1;
+    }
+  }
+  return 0;
+}
