@@ -1,11 +1,18 @@
 // Writes the fuzzers' seed corpus into the directory given as the only argument: one
 // subdirectory per fuzz target, named like the target.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/palette_store.h"
+#include "model/palette_text.h"
+#include "tests/support/game_images.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +51,98 @@ void NumericSeeds(const fs::path& dir)
     Write(dir, "seed" + std::to_string(n++), text);
 }
 
+// Control bytes of the load-and-save target: prompt replies, layout, edits, flags.
+std::string LoadSaveInput(std::uint8_t replies, std::uint8_t layout, std::uint8_t edits,
+                          std::uint8_t flags, const std::vector<std::uint8_t>& image)
+{
+  std::string input = {static_cast<char>(replies), static_cast<char>(layout),
+                       static_cast<char>(edits), static_cast<char>(flags)};
+  input.append(image.begin(), image.end());
+  return input;
+}
+
+// A game's image as the load-and-save target lays it out: the header, then the bytes from
+// the pointer table to the end of the last palette.
+std::vector<std::uint8_t> HeaderAndTable(const RomImage& image, const GameShape& shape)
+{
+  std::size_t end = shape.table_offset + 8 * shape.rows.size();
+  for (const GameRow& row : shape.rows)
+    end = std::max<std::size_t>(end, row.address + 32u * LinesOfCode(row.length_code));
+  std::vector<std::uint8_t> bytes(image.Bytes().begin(), image.Bytes().begin() + 0x200);
+  bytes.insert(bytes.end(), image.Bytes().begin() + shape.table_offset,
+               image.Bytes().begin() + static_cast<std::ptrdiff_t>(end));
+  return bytes;
+}
+
+void LoadSaveSeeds(const fs::path& dir)
+{
+  for (int game = 1; game <= 6; ++game) {
+    const GameShape& shape = GameShapeOf(game);
+    RomImage image = BuildGameImage(game);
+    const auto g = static_cast<std::uint8_t>(game);
+    const std::string name = "game" + std::to_string(game);
+    // Identified by its header, valid checksum, some edits.
+    Write(dir, name, LoadSaveInput(0, g, 0x25, 2, HeaderAndTable(image, shape)));
+    // An unknown header: the prompt names the game; rows of an earlier load left behind.
+    image.SetHeader("NOT A GAME", "GM 00000000");
+    Write(dir, name + "-asked",
+          LoadSaveInput(static_cast<std::uint8_t>(0x90 | g), g, 0x0C, 1,
+                        HeaderAndTable(image, shape)));
+  }
+  // A header alone: every table row lies past the end of the image.
+  const RomImage small = BuildGameImage(1);
+  Write(dir, "header-only",
+        LoadSaveInput(
+            1, 0, 3, 2,
+            std::vector<std::uint8_t>(small.Bytes().begin(), small.Bytes().begin() + 0x1A8)));
+  // The first prompt reply gives up.
+  Write(dir, "give-up", LoadSaveInput(0x10, 0, 0, 0, std::vector<std::uint8_t>(64, 0)));
+}
+
+void LabelSeeds(const fs::path& dir)
+{
+  const char* texts[] = {
+      "\"Green Hill\",\"Line 1\",\"Line 2\",\"Line 3\",\"No line 4\"\r\n",
+      "\"Name, with comma\",a,b,c,d\n",
+      "Name, with comma,a,b,c,d\n",
+      "  padded  ,\t tab\t,,\n\n\r\nlast",
+      "\"open quote\nruns, on",
+      "\"closed\" trailing text,next\rcr only\r",
+      "caf\xE9,\xA9 1991,\xFF\n",
+      ",,,,\n,,,,",
+  };
+  int n = 0;
+  for (const char* text : texts)
+    Write(dir, "seed" + std::to_string(n++), text);
+  Write(dir, "records20", LabelFileText(20));
+  Write(dir, "records66", LabelFileText(66));
+}
+
+void PaletteTextSeeds(const fs::path& dir)
+{
+  PaletteStore store;
+  InitTables(store);
+  for (std::size_t line = 1; line <= 4; ++line) {
+    for (std::size_t color = 0; color < COLORS_PER_LINE; ++color)
+      store.Slots[0][line][color] = {static_cast<std::uint8_t>(color % 8),
+                                     static_cast<std::uint8_t>(line), 7};
+  }
+  const std::string copied = FormatPaletteText(store);
+  const std::string selection = {static_cast<char>(3), static_cast<char>(12)};
+  Write(dir, "copied", selection + copied);
+  Write(dir, "marker-only", selection + "QVTP_");
+  Write(dir, "lower-case", selection + "qvtp_" + copied.substr(5));
+  Write(dir, "high-digits", selection + "QVTP_" + std::string(192, '9'));
+  Write(dir, "letters",
+        selection +
+            "QVTP_12a4 6\xC3\xA9"
+            "7\xE2\x82\xAC"
+            "89" +
+            copied.substr(5));
+  Write(dir, "long", selection + copied + "0123456789");
+  Write(dir, "no-cell", std::string{static_cast<char>(200), 0} + copied);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,5 +153,8 @@ int main(int argc, char** argv)
   }
   const fs::path root = argv[1];
   NumericSeeds(root / "fuzz_numeric_value");
+  LoadSaveSeeds(root / "fuzz_load_save");
+  LabelSeeds(root / "fuzz_label_file");
+  PaletteTextSeeds(root / "fuzz_palette_text");
   return 0;
 }

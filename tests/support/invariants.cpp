@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "model/color_codec.h"
 #include "rom/palette_writer.h"
-#include "tests/support/rom_image.h"
 
 namespace {
 
@@ -49,20 +50,47 @@ std::size_t RowCount(const PaletteStore& store)
   return game ? std::min<std::size_t>(game->EntryCount, ENTRY_ROWS - 1) : 0;
 }
 
-// The row of Entries whose range last covers each byte of the image (0 for none).
-std::vector<std::size_t> LastWriter(const PaletteStore& store, std::size_t size)
+// The byte range [start, end) that a row writes in an image of `size` bytes; empty for a row
+// that writes nothing.
+struct RowRange
 {
-  std::vector<std::size_t> writer(size, 0);
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+RowRange RangeOf(const PaletteEntry& entry, std::size_t size)
+{
+  if (entry.Address < 0 || entry.LineCount == 0)
+    return {}; // writes nothing
+  const auto start = static_cast<std::size_t>(entry.Address);
+  const std::size_t length = LINE_BYTES * std::min<std::size_t>(entry.LineCount, MAX_LINE);
+  if (start >= size)
+    return {};
+  return {start, std::min(size, start + length)};
+}
+
+// The row of Entries whose range last covers the byte at `at` (0 for none).
+std::size_t LastWriter(const PaletteStore& store, std::size_t size, std::size_t at)
+{
+  std::size_t writer = 0;
   for (std::size_t r = 1; r <= RowCount(store); ++r) {
-    const PaletteEntry& entry = store.Entries[r];
-    if (entry.Address < 0 || entry.LineCount == 0)
-      continue; // writes nothing
-    const auto start = static_cast<std::size_t>(entry.Address);
-    const std::size_t length = LINE_BYTES * std::min<std::size_t>(entry.LineCount, MAX_LINE);
-    for (std::size_t at = start; at < size && at - start < length; ++at)
-      writer[at] = r;
+    const RowRange range = RangeOf(store.Entries[r], size);
+    if (at >= range.start && at < range.end)
+      writer = r;
   }
   return writer;
+}
+
+// The whole file, read in one go into `bytes` (the images reach megabytes, and the buffers
+// are reused so that checking many saves does not map fresh memory for each).
+void ReadAll(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
+{
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  bytes.resize(ec ? 0 : static_cast<std::size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
 }
 
 std::string Hex(std::size_t value)
@@ -92,6 +120,11 @@ std::optional<std::uint8_t> LinesOfLengthCode(std::uint8_t code)
 
 } // namespace
 
+std::uint16_t ChecksumOf(std::span<const std::uint8_t> image)
+{
+  return Recount(image);
+}
+
 bool ChecksumValid(std::span<const std::uint8_t> image)
 {
   return image.size() >= HEADER_END && StoredChecksum(image) == Recount(image);
@@ -101,16 +134,17 @@ std::vector<std::uint8_t> ExpectedSave(const PaletteStore& store,
                                        std::span<const std::uint8_t> before)
 {
   std::vector<std::uint8_t> expected(before.begin(), before.end());
-  const std::vector<std::size_t> writer = LastWriter(store, expected.size());
-  for (std::size_t at = 0; at < expected.size(); ++at) {
-    if (writer[at] == 0)
-      continue;
-    const PaletteEntry& entry = store.Entries[writer[at]];
-    const std::size_t within = at - static_cast<std::size_t>(entry.Address);
-    const std::size_t line = 1 + within / LINE_BYTES;
-    const std::size_t color = (within % LINE_BYTES) / 2;
-    const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
-    expected[at] = within % 2 == 0 ? word.First : word.Second;
+  // Rows in ascending order, so that where ranges overlap the later row's bytes stay.
+  for (std::size_t r = 1; r <= RowCount(store); ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    const RowRange range = RangeOf(entry, expected.size());
+    for (std::size_t at = range.start; at < range.end; ++at) {
+      const std::size_t within = at - range.start;
+      const std::size_t line = 1 + within / LINE_BYTES;
+      const std::size_t color = (within % LINE_BYTES) / 2;
+      const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
+      expected[at] = within % 2 == 0 ? word.First : word.Second;
+    }
   }
   if (ChecksumValid(before)) {
     // The sum is taken over the image as saved, with the ROM end address the saved header
@@ -134,9 +168,9 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
   if (mismatch.first == expected.end())
     return std::nullopt;
   const auto at = static_cast<std::size_t>(mismatch.first - expected.begin());
-  const std::vector<std::size_t> writer = LastWriter(store, before.size());
-  std::string where = writer[at] == 0 ? "outside every palette range"
-                                      : "in the range of row " + std::to_string(writer[at]);
+  const std::size_t writer = LastWriter(store, before.size(), at);
+  std::string where =
+      writer == 0 ? "outside every palette range" : "in the range of row " + std::to_string(writer);
   if (ChecksumValid(before) && (at == CHECKSUM_AT || at == CHECKSUM_AT + 1))
     where = "in the checksum word";
   return "byte " + Hex(at) + " " + where + ": was " + Hex(before[at]) + ", expected " +
@@ -145,17 +179,21 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
 
 std::optional<std::string> SaveAndCheck(const PaletteStore& store)
 {
-  const std::vector<std::uint8_t> before = ReadFileBytes(store.RomPath);
+  static thread_local std::vector<std::uint8_t> before;
+  static thread_local std::vector<std::uint8_t> after;
+  static thread_local std::vector<std::uint8_t> again;
+  ReadAll(store.RomPath, before);
   const SaveResult first = SaveRom(store);
   if (!first.ok)
     return "the save failed: " + first.error;
-  const std::vector<std::uint8_t> after = ReadFileBytes(store.RomPath);
+  ReadAll(store.RomPath, after);
   if (auto fault = CheckSavedImage(store, before, after))
     return fault;
   const SaveResult second = SaveRom(store);
   if (!second.ok)
     return "the second save failed: " + second.error;
-  if (ReadFileBytes(store.RomPath) != after)
+  ReadAll(store.RomPath, again);
+  if (again != after)
     return "the second save changed the file";
   return std::nullopt;
 }

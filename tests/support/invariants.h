@@ -11,6 +11,11 @@
 // Checks of what loading and saving may do, shared by the fuzzers and the property tests.
 // Each returns a description of the first fault it finds, or nothing.
 
+// The 16-bit sum of the big-endian words from 0x200 up to the ROM end address at 0x1A4
+// (clipped to the image), which the console compares with the checksum word at 0x18E.
+// The image must hold the header up to 0x1A8.
+std::uint16_t ChecksumOf(std::span<const std::uint8_t> image);
+
 // True when the image's header can be read and its checksum word equals the 16-bit sum of the
 // big-endian words from 0x200 up to the header's ROM end address (clipped to the image).
 bool ChecksumValid(std::span<const std::uint8_t> image);

@@ -1,0 +1,196 @@
+// The whole load path on arbitrary images, then edits and a save into the same file, checked
+// against what a save may do to an image.
+//
+// Input: four control bytes, then the image.
+//   byte 0  the replies to the game prompt: the low nibble's number, then the high nibble's,
+//           then an empty reply (which gives up)
+//   byte 1  layout, taken modulo 7: 0 puts the rest of the input at offset 0; 1 to 6 put its
+//           first 0x200 bytes (the header) at offset 0 and the remainder at that game's pointer
+//           table offset, so that the tables of games 5 and 6, far into their images, are
+//           reached without megabytes of input
+//   byte 2  the edits: their number (low five bits) and the seed of their choice
+//   byte 3  bit 0: rows of an earlier, larger load are left in the store; bit 1: the header's
+//           checksum word is made valid before the load
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/palette_store.h"
+#include "model/palette_text.h"
+#include "rom/palette_loader.h"
+#include "tests/support/game_images.h"
+#include "tests/support/invariants.h"
+#include "tests/support/recording_list.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t CONTROL_BYTES = 4;
+constexpr std::size_t HEADER_BYTES = 0x200;
+constexpr std::uint32_t TABLE_OFFSETS[] = {0, 0x2168, 0x2160, 0x2782, 0x294E, 0x8BF54, 0xA872C};
+
+[[noreturn]] void Fail(const char* stage, const std::string& fault)
+{
+  std::fprintf(stderr, "%s: %s\n", stage, fault.c_str());
+  std::abort();
+}
+
+// The label files of the six games, written once in a fresh directory; the image goes there
+// too. A memory file system keeps the fsync of every save cheap.
+const fs::path& WorkDir()
+{
+  static const fs::path dir = [] {
+    std::error_code ec;
+    const fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "qvp-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      Fail("setup", "cannot make a temporary directory");
+    PaletteStore store;
+    InitTables(store);
+    for (std::size_t game = 1; game <= 6; ++game)
+      WriteTextFile(fs::path(pattern) / store.Games[game].LabelFile,
+                    LabelFileText(store.Games[game].EntryCount));
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void BuildImage(std::uint8_t layout, const std::uint8_t* data, std::size_t size,
+                std::vector<std::uint8_t>& image)
+{
+  const std::size_t game = layout % 7;
+  if (game == 0 || size <= HEADER_BYTES) {
+    image.assign(data, data + size);
+    return;
+  }
+  const std::size_t table = TABLE_OFFSETS[game];
+  image.assign(table + (size - HEADER_BYTES), 0);
+  std::copy_n(data, HEADER_BYTES, image.begin());
+  std::copy_n(data + HEADER_BYTES, size - HEADER_BYTES,
+              image.begin() + static_cast<std::ptrdiff_t>(table));
+}
+
+void MakeChecksumValid(std::vector<std::uint8_t>& image)
+{
+  if (image.size() < 0x1A8)
+    return;
+  const std::uint16_t sum = ChecksumOf(image);
+  image[0x18E] = static_cast<std::uint8_t>(sum >> 8);
+  image[0x18F] = static_cast<std::uint8_t>(sum);
+}
+
+// What a load of a game with more rows may leave behind in the rows above a smaller table.
+void LeaveEarlierRows(PaletteStore& store)
+{
+  for (std::size_t k = 1; k < ENTRY_ROWS; ++k) {
+    PaletteEntry& entry = store.Entries[k];
+    entry.Address = static_cast<std::int32_t>(0x200 + 32 * k);
+    entry.LineCount = 4;
+    entry.Slot = static_cast<std::uint8_t>(k);
+    entry.Name = "earlier " + std::to_string(k);
+    store.Slots[k][1][0] = {7, 7, 7};
+  }
+}
+
+struct Rng
+{
+  std::uint32_t state;
+  std::uint32_t Next()
+  {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  int Below(int bound) { return static_cast<int>(Next() % static_cast<std::uint32_t>(bound)); }
+};
+
+// Edits as the window makes them: single cells through the selection (now and then one the
+// selection does not name), and copying one entry's palette text onto another.
+void Edit(PaletteStore& store, std::uint8_t control, std::size_t seed)
+{
+  const GameInfo* game = CurrentGame(store);
+  const int entries = game ? game->EntryCount : 0;
+  if (entries == 0)
+    return;
+  Rng rng{static_cast<std::uint32_t>(seed * 2654435761u + control)};
+  const int edits = control & 0x1F;
+  for (int i = 0; i < edits; ++i) {
+    store.SelectedEntry = static_cast<std::uint8_t>(1 + rng.Below(entries));
+    if (rng.Below(4) == 0) {
+      const std::string text = FormatPaletteText(store);
+      store.SelectedEntry = static_cast<std::uint8_t>(1 + rng.Below(entries));
+      if (!ParsePaletteText(text, store))
+        Fail("paste", "the copied text was refused");
+      continue;
+    }
+    if (PaletteColor* cell = SelectedCell(store, rng.Below(6), rng.Below(18) - 1))
+      *cell = {static_cast<std::uint8_t>(rng.Below(8)), static_cast<std::uint8_t>(rng.Below(8)),
+               static_cast<std::uint8_t>(rng.Below(8))};
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size < CONTROL_BYTES)
+    return 0;
+  const std::uint8_t replies = data[0];
+  const std::uint8_t layout = data[1];
+  const std::uint8_t edits = data[2];
+  const std::uint8_t flags = data[3];
+  // Reused from one input to the next: the images of games 5 and 6 are most of a megabyte.
+  static std::vector<std::uint8_t> image;
+  BuildImage(layout, data + CONTROL_BYTES, size - CONTROL_BYTES, image);
+  if (flags & 2)
+    MakeChecksumValid(image);
+
+  const fs::path rom = WorkDir() / "ROM.BIN";
+  {
+    std::ofstream out(rom, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+    if (!out)
+      Fail("setup", "cannot write the image");
+  }
+
+  PaletteStore store;
+  InitTables(store);
+  store.RomPath = rom.string();
+  if (flags & 1)
+    LeaveEarlierRows(store);
+
+  const std::array<std::string, 3> answers = {std::to_string(replies & 0x0F),
+                                              std::to_string(replies >> 4), ""};
+  std::size_t asked = 0;
+  const GamePrompt prompt = [&](std::string_view, std::string_view, std::string_view) {
+    return answers[std::min(asked++, answers.size() - 1)];
+  };
+  RecordingList list;
+  const LoadResult result = LoadRom(store, prompt, list, WorkDir());
+  if (result.status == LoadStatus::CannotOpen)
+    Fail("load", "cannot open: " + result.error);
+  if (result.status == LoadStatus::GaveUp) {
+    if (store.GameType != 0 || list.clear_count != 0)
+      Fail("load", "giving up changed the store or the list");
+    return 0;
+  }
+  if (list.selected != 0 || list.items.size() != CurrentGame(store)->EntryCount)
+    Fail("load", "the list is not filled and selected");
+  if (auto fault = CheckLoadedStore(store, image))
+    Fail("load", *fault);
+
+  Edit(store, edits, size);
+  if (auto fault = SaveAndCheck(store))
+    Fail("save", *fault);
+  return 0;
+}
