@@ -59,17 +59,38 @@ std::optional<std::string> Utf8ToLatin1(std::string_view text)
   return bytes;
 }
 
-const fs::path& LabelPath()
+// A label file in a fresh directory, removed with it at exit.
+class LabelDir
 {
-  static const fs::path path = [] {
+public:
+  LabelDir()
+  {
     std::error_code ec;
     const fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "qvp-labels-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
       Fail("cannot make a temporary directory");
-    return fs::path(pattern) / "S1.DAT";
-  }();
+    m_path = pattern;
+  }
+  ~LabelDir()
+  {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  LabelDir(const LabelDir&) = delete;
+  LabelDir& operator=(const LabelDir&) = delete;
+
+  fs::path File() const { return m_path / "S1.DAT"; }
+
+private:
+  fs::path m_path;
+};
+
+const fs::path& LabelPath()
+{
+  static const LabelDir dir;
+  static const fs::path path = dir.File();
   return path;
 }
 

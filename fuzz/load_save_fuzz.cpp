@@ -44,25 +44,44 @@ constexpr std::uint32_t TABLE_OFFSETS[] = {0, 0x2168, 0x2160, 0x2782, 0x294E, 0x
   std::abort();
 }
 
-// The label files of the six games, written once in a fresh directory; the image goes there
-// too. A memory file system keeps the fsync of every save cheap.
-const fs::path& WorkDir()
+// A fresh directory for the whole run, removed at exit: the label files of the six games,
+// written once, and the image. A memory file system keeps the fsync of every save cheap.
+class WorkDir
 {
-  static const fs::path dir = [] {
+public:
+  WorkDir()
+  {
     std::error_code ec;
     const fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "qvp-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
       Fail("setup", "cannot make a temporary directory");
+    m_path = pattern;
     PaletteStore store;
     InitTables(store);
     for (std::size_t game = 1; game <= 6; ++game)
-      WriteTextFile(fs::path(pattern) / store.Games[game].LabelFile,
+      WriteTextFile(m_path / store.Games[game].LabelFile,
                     LabelFileText(store.Games[game].EntryCount));
-    return fs::path(pattern);
-  }();
-  return dir;
+  }
+  ~WorkDir()
+  {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const fs::path& Path() const { return m_path; }
+
+private:
+  fs::path m_path;
+};
+
+const fs::path& WorkPath()
+{
+  static const WorkDir dir;
+  return dir.Path();
 }
 
 void BuildImage(std::uint8_t layout, const std::uint8_t* data, std::size_t size,
@@ -154,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 2)
     MakeChecksumValid(image);
 
-  const fs::path rom = WorkDir() / "ROM.BIN";
+  const fs::path rom = WorkPath() / "ROM.BIN";
   {
     std::ofstream out(rom, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()),
@@ -176,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return answers[std::min(asked++, answers.size() - 1)];
   };
   RecordingList list;
-  const LoadResult result = LoadRom(store, prompt, list, WorkDir());
+  const LoadResult result = LoadRom(store, prompt, list, WorkPath());
   if (result.status == LoadStatus::CannotOpen)
     Fail("load", "cannot open: " + result.error);
   if (result.status == LoadStatus::GaveUp) {
