@@ -16,7 +16,8 @@ struct SaveResult
 };
 
 // Writes every entry's lines back into the image at RomPath, in place, and keeps a header
-// checksum that was valid before the save valid after it. Changes nothing in memory. Never
+// checksum that was valid before the save valid after it (and after every row, so that a save
+// which stops part-way leaves an image that still adds up). Changes nothing in memory. Never
 // creates, grows or shrinks the file. With no game loaded it opens nothing and writes
 // nothing. On failure it reports the reason and writes nothing more; a file that cannot be
 // opened for writing gets no byte at all. Returns only once the data has reached the device.
