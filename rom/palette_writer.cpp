@@ -166,9 +166,12 @@ SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
   // The checksum is kept up to date only where it was valid before: an image whose stored
   // word does not match (a prototype, or a hack with the check patched out) is left as it is.
   std::optional<ChecksumTracker> checksum;
+  std::optional<std::uint16_t> file_checksum; // the word the file holds now, where known
   if (const std::optional<ImageChecksum> before = ReadImageChecksum(*image);
-      before && before->stored == before->sum)
+      before && before->stored == before->sum) {
     checksum = ChecksumTracker::Start(*image, *before, writes);
+    file_checksum = before->stored;
+  }
 
   bool recount = false;
   for (const RowWrite& write : writes) {
@@ -186,10 +189,15 @@ SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
         return {false, SystemReason(EIO)};
       sum = now->sum;
     }
+    if (write.offset < CHECKSUM_OFFSET + 2 && write.offset + write.length > CHECKSUM_OFFSET)
+      file_checksum.reset(); // the row wrote over the checksum word
+    if (file_checksum == sum)
+      continue; // already right: a row that changes no word costs no extra write
     const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(sum >> 8),
                                               static_cast<std::uint8_t>(sum)};
     if (!writer(*image, CHECKSUM_OFFSET, word, &error))
       return {false, error};
+    file_checksum = sum;
   }
   if (!image->Sync(&error))
     return {false, error};
