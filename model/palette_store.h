@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/color_codec.h"
@@ -54,6 +55,10 @@ struct PaletteStore
   std::array<SlotColors, SLOT_COUNT> Slots{};
   // Scratch for assembling pointer-table addresses; only loading uses it.
   std::array<std::int32_t, ADDRESS_BYTE_ROWS> AddressBytes{};
+  // Length of the image when it was loaded (nothing when it could not be read then). Saving
+  // refuses a file whose length has changed since: it is no longer the image the palettes'
+  // addresses were read from.
+  std::optional<std::uint64_t> LoadedRomSize;
 };
 
 // Fills rows 1 to 6 of the game table and the level table.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -160,6 +161,13 @@ SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
   const std::optional<std::uint64_t> size = image->Size();
   if (!size)
     return {false, SystemReason(EIO)};
+  if (store.LoadedRomSize && *size != *store.LoadedRomSize) {
+    // Another program has changed the file since it was loaded: its palettes need not be
+    // where the pointer table said any more, so writing there could damage it.
+    return {false, "the file is " + std::to_string(*size) + " bytes long now but was " +
+                       std::to_string(*store.LoadedRomSize) +
+                       " bytes when it was loaded; load it again before saving"};
+  }
 
   const std::vector<RowWrite> writes = PlanWrites(store, *size);
 

@@ -91,17 +91,17 @@ protected:
 
 enum class Left
 {
-  Unchanged,    // the file holds its old bytes
-  SavedAsFound, // the save worked on the file as the fault left it
-  Missing,      // still no file at the path
-  Directory     // still a directory at the path
+  Unchanged, // the file holds its old bytes
+  AsFound,   // the file as the fault left it
+  Missing,   // still no file at the path
+  Directory  // still a directory at the path
 };
 
 struct FileFault
 {
   std::string_view name;
   void (*apply)(const fs::path& rom);
-  std::optional<int> reason; // errno of the reported failure; nothing when the save succeeds
+  std::optional<int> reason; // errno of the reported failure; nothing for a reason of our own
   Left left;
 };
 
@@ -139,16 +139,15 @@ void TruncateToNothing(const fs::path& rom)
 
 TEST_F(HardeningTest, SaveAfterTheFileChangedUnderTheEditor)
 {
-  // A file that shrank since the load is saved like any image whose palettes run past its
-  // end: the bytes inside are written and the length stays.
+  // Every fault is reported and leaves the file as the fault left it. A file that shrank
+  // since the load is no longer the image the addresses came from: nothing is written to it.
   const FileFault faults[] = {
       {"read-only", MakeReadOnly, EACCES, Left::Unchanged},
       {"deleted", Delete, ENOENT, Left::Missing},
       {"replaced by a directory", ReplaceByDirectory, EISDIR, Left::Directory},
       {"replaced by a link to no file", ReplaceByDanglingLink, ENOENT, Left::Missing},
-      {"truncated inside the palettes", TruncateInsideThePalettes, std::nullopt,
-       Left::SavedAsFound},
-      {"truncated to nothing", TruncateToNothing, std::nullopt, Left::SavedAsFound},
+      {"truncated inside the palettes", TruncateInsideThePalettes, std::nullopt, Left::AsFound},
+      {"truncated to nothing", TruncateToNothing, std::nullopt, Left::AsFound},
   };
   for (const FileFault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -159,18 +158,17 @@ TEST_F(HardeningTest, SaveAfterTheFileChangedUnderTheEditor)
 
     const SaveResult result = SaveRom(store);
     EXPECT_EQ(OpenDescriptorCount(), open_before);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
     if (fault.reason) {
-      EXPECT_FALSE(result.ok);
       EXPECT_EQ(result.error, SystemReason(*fault.reason));
-    } else {
-      EXPECT_TRUE(result.ok) << result.error;
     }
     switch (fault.left) {
     case Left::Unchanged:
       EXPECT_EQ(ReadFileBytes(Rom()), before);
       break;
-    case Left::SavedAsFound:
-      EXPECT_EQ(CheckSavedImage(store, found, ReadFileBytes(Rom())), std::nullopt);
+    case Left::AsFound:
+      EXPECT_EQ(ReadFileBytes(Rom()), found);
       break;
     case Left::Missing:
       EXPECT_FALSE(fs::exists(Rom()));
