@@ -213,14 +213,14 @@ void Main::CreateMenus()
     const char* caption;
     void (Main::*handler)();
   };
-  struct MenuSpec
+  struct MenuLayout
   {
     const char* name;
     const char* caption;
     std::array<Command, 3> commands;
     std::size_t count;
   };
-  const std::array<MenuSpec, 3> menus = {{
+  const std::array<MenuLayout, 3> menus = {{
       {"MFile",
        "&File",
        {{{"SMLoad", "&Load ROM...", &Main::SMLoad_Click},
@@ -240,11 +240,11 @@ void Main::CreateMenus()
          {nullptr, nullptr, nullptr}}},
        2},
   }};
-  for (const MenuSpec& spec : menus) {
-    QMenu* menu = menuBar()->addMenu(spec.caption);
-    menu->setObjectName(spec.name);
-    for (std::size_t k = 0; k < spec.count; ++k) {
-      const Command& command = spec.commands[k];
+  for (const MenuLayout& layout : menus) {
+    QMenu* menu = menuBar()->addMenu(layout.caption);
+    menu->setObjectName(layout.name);
+    for (std::size_t k = 0; k < layout.count; ++k) {
+      const Command& command = layout.commands[k];
       QAction* action = menu->addAction(command.caption);
       action->setObjectName(command.name);
       // The handler runs after the menu has closed, as a click event of its own.
