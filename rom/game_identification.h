@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "model/palette_store.h"
-#include "ui/toolkit_contract.h"
+#include "rom/front_end.h"
 
 enum class IdentifyStatus
 {

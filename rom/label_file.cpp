@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <system_error>
 
 #include "rom/rom_file.h"
 
@@ -138,4 +140,33 @@ std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std:
     fields.push_back(std::move(*field));
   }
   return fields;
+}
+
+std::filesystem::path FindLabelFile(const std::vector<std::filesystem::path>& dirs,
+                                    const std::string& name)
+{
+  for (const std::filesystem::path& dir : dirs) {
+    std::error_code ec;
+    const std::filesystem::path candidate = dir / name;
+    if (std::filesystem::is_regular_file(candidate, ec))
+      return candidate;
+  }
+  return dirs.empty() ? std::filesystem::path() : dirs.front() / name;
+}
+
+std::vector<std::filesystem::path> StandardLabelDirs(const std::filesystem::path& program_dir)
+{
+  std::vector<std::filesystem::path> dirs;
+  // Only absolute values count, as the XDG base-directory rules say.
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute())
+    dirs.push_back(std::filesystem::path(data_home) / "quorvex-pal");
+  else if (home != nullptr && std::filesystem::path(home).is_absolute())
+    dirs.push_back(std::filesystem::path(home) / ".local" / "share" / "quorvex-pal");
+  dirs.push_back(program_dir);
+  // lib/quorvex-pal/<program> and bin/<program> both find <prefix>/share/quorvex-pal.
+  dirs.push_back((program_dir / ".." / ".." / "share" / "quorvex-pal").lexically_normal());
+  dirs.push_back((program_dir / ".." / "share" / "quorvex-pal").lexically_normal());
+  return dirs;
 }

@@ -36,5 +36,17 @@ private:
 // fewer, none when it cannot be opened or read. What follows them is ignored.
 std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std::size_t count);
 
+// The path of the label file `name` in the first of `dirs` that holds it as a regular file, in
+// the order given; when none does, the path in the first folder (which then fails to open, so
+// that the labels keep their previous texts), or an empty path when `dirs` is empty.
+std::filesystem::path FindLabelFile(const std::vector<std::filesystem::path>& dirs,
+                                    const std::string& name);
+
+// The folders searched for label files, in order: the user's own (XDG_DATA_HOME, by default
+// ~/.local/share, then "quorvex-pal"), so that renaming palettes needs no root and survives
+// upgrades; the program's folder (a portable folder, or the build tree); and the shared data
+// folder of an installation relative to the program (share/quorvex-pal beside lib/ or bin/).
+std::vector<std::filesystem::path> StandardLabelDirs(const std::filesystem::path& program_dir);
+
 // The UTF-8 text of Latin-1 bytes.
 std::string Latin1ToUtf8(std::string_view bytes);

@@ -143,7 +143,13 @@ struct PaletteBlock
 } // namespace
 
 LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
-                   const std::filesystem::path& program_dir)
+                   const std::filesystem::path& label_dir)
+{
+  return LoadRom(store, prompt, list, std::vector<std::filesystem::path>{label_dir});
+}
+
+LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                   const std::vector<std::filesystem::path>& label_dirs)
 {
   const IdentifyResult identified = IdentifyGame(store, prompt);
   if (identified.status == IdentifyStatus::GaveUp)
@@ -159,7 +165,7 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
 
   list.Clear();
   if (count > 0)
-    ReadLabels(store, program_dir / game->LabelFile, count);
+    ReadLabels(store, FindLabelFile(label_dirs, game->LabelFile), count);
   for (std::size_t k = 1; k <= count; ++k)
     list.AddItem(std::to_string(k) + ": " + store.Entries[k].Name);
 

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/palette_store.h"
-#include "ui/toolkit_contract.h"
+#include "rom/front_end.h"
 
 enum class LoadStatus
 {
@@ -19,9 +20,13 @@ struct LoadResult
   std::string error; // the system's reason when the image could not be opened
 };
 
-// Loads the image at RomPath: identifies the game, reads the label file from `program_dir`,
-// the pointer table and every palette, fills the list and selects its first item (which runs
-// the list's selection handler before this returns). On GaveUp and CannotOpen nothing in the
-// store or the list has changed.
+// Loads the image at RomPath: identifies the game, reads its label file from the first of
+// `label_dirs` that holds one (see FindLabelFile), the pointer table and every palette, fills
+// the list and selects its first item (which runs the list's selection handler before this
+// returns). On GaveUp and CannotOpen nothing in the store or the list has changed.
 LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
-                   const std::filesystem::path& program_dir);
+                   const std::vector<std::filesystem::path>& label_dirs);
+
+// The same with one folder for the label files.
+LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                   const std::filesystem::path& label_dir);

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 std::string SystemReason(int error_number)
 {
@@ -19,6 +21,22 @@ void SetError(std::string* error, int error_number)
     *error = SystemReason(error_number);
 }
 
+// Why a file of this type is no ROM image; empty for a regular file.
+std::string NotRegularReason(mode_t type)
+{
+  if (S_ISREG(type))
+    return {};
+  if (S_ISDIR(type))
+    return SystemReason(EISDIR);
+  if (S_ISFIFO(type))
+    return "it is a named pipe, not a regular file";
+  if (S_ISSOCK(type))
+    return "it is a socket, not a regular file";
+  if (S_ISCHR(type) || S_ISBLK(type))
+    return "it is a device, not a regular file";
+  return "it is not a regular file";
+}
+
 } // namespace
 
 std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mode,
@@ -28,8 +46,10 @@ std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mod
     SetError(error, ENOENT);
     return std::nullopt;
   }
-  // No O_CREAT and no O_TRUNC: a path that names no file stays that way.
-  const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // No O_CREAT and no O_TRUNC: a path that names no file stays that way. O_NONBLOCK keeps a
+  // named pipe with no writer from blocking the open for good; the type check below then
+  // refuses it. It changes nothing for a regular file.
+  const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags);
@@ -40,11 +60,16 @@ std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mod
   }
   struct stat info
   {};
-  const bool stat_failed = ::fstat(fd, &info) != 0;
-  if (stat_failed || !S_ISREG(info.st_mode)) {
-    const int reason = stat_failed ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (::fstat(fd, &info) != 0) {
+    const int reason = errno;
     ::close(fd);
     SetError(error, reason);
+    return std::nullopt;
+  }
+  if (std::string reason = NotRegularReason(info.st_mode); !reason.empty()) {
+    ::close(fd);
+    if (error)
+      *error = std::move(reason);
     return std::nullopt;
   }
   return RomFile(fd);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/toolkit_contract.h"
+#include "rom/front_end.h"
 
 // A palette list that records what loading does to it. `on_select` plays the selection
 // handler and runs inside SelectItem, as the real list's handler does.
