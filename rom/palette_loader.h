@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct LoadResult
 {
   LoadStatus status = LoadStatus::GaveUp;
   std::string error; // the system's reason when the image could not be opened
+  // Pointer-table rows that gave an entry with colors (a readable address and a known length
+  // code). 0 after a load means the table is not where this game keeps it: the image is a
+  // release or a hack that the editor does not know, and the caller should say so.
+  std::size_t valid_rows = 0;
 };
 
 // Loads the image at RomPath: identifies the game, reads its label file from the first of
