@@ -244,7 +244,7 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
 
   LoadResult result{LoadStatus::Loaded, {}, 0};
   for (std::size_t k = 1; k <= count; ++k)
-    result.valid_rows += store.Entries[k].LineCount > 0 ? 1 : 0;
+    result.valid_rows += store.Entries[k].LineCount > 0 ? 1U : 0U;
 
   // The selection runs the list's handler, which must see the complete new store.
   list.SelectItem(0);
