@@ -314,7 +314,7 @@ run typed_load_then_first_wheel_and_click
 run pick_store_and_save
 run prompt_and_messages_by_keyboard
 run swatches_by_keyboard
-for scale in ; do
+for scale in 1 2 1.5; do
   echo "-- at scale $scale"
   run pixels_at_scale
 done
