@@ -353,12 +353,13 @@ TEST_F(LoadRomTest, ColorBytesPastTheEndRepeatTheLastByteReadInTheirPlace)
   EXPECT_EQ(store.Slots[20][2][15], tail);
   EXPECT_EQ(store.Slots[20][4][15], tail);
 
-  // The same far from the other palettes, where the row's bytes are read on their own.
-  RomImage far = BuildGameImage(1, 0x80000);
-  far.PutTableRow(0x2168 + 8 * 19, 0x80000 - 17, 31);
+  // The same far from the other palettes, where the row's bytes are read on their own (an
+  // image of odd length, so that a color can have its first byte only).
+  RomImage far = BuildGameImage(1, 0x80001);
+  far.PutTableRow(0x2168 + 8 * 19, 0x80001 - 17, 31);
   ASSERT_EQ(Load(far, 1).status, LoadStatus::Loaded);
-  EXPECT_EQ(store.Slots[20][1][7], ColorAt(far, 0x80000 - 17 + 14));
-  const PaletteColor far_tail = DecodeColorWord(far.Bytes()[0x80000 - 1], far.Bytes()[0x80000 - 2]);
+  EXPECT_EQ(store.Slots[20][1][7], ColorAt(far, 0x80001 - 17 + 14));
+  const PaletteColor far_tail = DecodeColorWord(far.Bytes()[0x80001 - 1], far.Bytes()[0x80001 - 2]);
   EXPECT_EQ(store.Slots[20][1][8], far_tail);
   EXPECT_EQ(store.Slots[20][4][15], far_tail);
 
