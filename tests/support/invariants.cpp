@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "model/color_codec.h"
 #include "rom/palette_writer.h"
+#include "rom/rom_file.h"
 
 namespace {
 
@@ -186,6 +188,55 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
          Hex(expected[at]) + ", saved " + Hex(after[at]);
 }
 
+namespace {
+
+// The words a save of `store` into an image of `size` bytes must leave, by offset: the later
+// row's where rows overlap.
+std::map<std::size_t, ColorWord> ExpectedWords(const PaletteStore& store, std::size_t size)
+{
+  std::map<std::size_t, ColorWord> words;
+  for (std::size_t r = 1; r <= RowCount(store); ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    if (entry.Address < 0)
+      continue;
+    for (std::size_t line = 1; line <= std::min<std::size_t>(entry.LineCount, MAX_LINE); ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
+        if (word == EncodeColorWord(store.Baseline[entry.Slot][line][color]))
+          continue;
+        const std::size_t at =
+            static_cast<std::size_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
+        if (at + 2 <= size)
+          words[at] = word;
+      }
+    }
+  }
+  return words;
+}
+
+struct RecordedWrite
+{
+  std::uint64_t offset;
+  std::size_t length;
+};
+
+std::optional<std::string> CellsFollowTheSave(const PaletteStore& edited, const PaletteStore& saved)
+{
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+    for (std::size_t line = 1; line < LINE_ROWS; ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        if (saved.Slots[slot][line][color] != edited.Slots[slot][line][color] &&
+            saved.Slots[slot][line][color] != saved.Baseline[slot][line][color])
+          return "the save changed slot " + std::to_string(slot) + " line " + std::to_string(line) +
+                 " color " + std::to_string(color) + " to a color it did not write";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string> SaveAndCheck(PaletteStore& store)
 {
   static thread_local std::vector<std::uint8_t> before;
@@ -205,17 +256,64 @@ std::optional<std::string> SaveAndCheck(PaletteStore& store)
   ReadAll(store.RomPath, again);
   if (again != after)
     return "the second save changed the file";
-  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
-    for (std::size_t line = 1; line < LINE_ROWS; ++line) {
-      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
-        if (store.Slots[slot][line][color] != edited.Slots[slot][line][color] &&
-            store.Slots[slot][line][color] != store.Baseline[slot][line][color])
-          return "the save changed slot " + std::to_string(slot) + " line " + std::to_string(line) +
-                 " color " + std::to_string(color) + " to a color it did not write";
-      }
+  return CellsFollowTheSave(edited, store);
+}
+
+std::optional<std::string> SaveAndCheckWrites(PaletteStore& store,
+                                              std::span<const std::uint8_t> before)
+{
+  const PaletteStore edited = store;
+  const std::map<std::size_t, ColorWord> expected = ExpectedWords(edited, before.size());
+  std::vector<RecordedWrite> writes;
+  const ImageWriter recording = [&](RomFile& image, std::uint64_t offset,
+                                    std::span<const std::uint8_t> bytes, std::string* error) {
+    writes.push_back({offset, bytes.size()});
+    return image.WriteAt(offset, bytes, error);
+  };
+  const SaveResult first = SaveRom(store, recording);
+  if (!first.ok)
+    return "the save failed: " + first.error;
+
+  const bool keep_checksum = edited.Loaded.ChecksumValid && before.size() >= HEADER_END;
+  for (const RecordedWrite& write : writes) {
+    for (std::uint64_t at = write.offset; at < write.offset + write.length; ++at) {
+      const bool in_word = expected.contains(static_cast<std::size_t>(at & ~std::uint64_t{1}));
+      const bool in_checksum = keep_checksum && (at == CHECKSUM_AT || at == CHECKSUM_AT + 1);
+      if (!in_word && !in_checksum)
+        return "the save wrote byte " + Hex(static_cast<std::size_t>(at)) +
+               ", which holds no changed color";
     }
   }
-  return std::nullopt;
+
+  const std::optional<RomFile> file = RomFile::Open(store.RomPath, RomFile::Mode::Read);
+  if (!file || file->Size() != before.size())
+    return std::string("the file's length changed");
+  std::uint16_t sum = keep_checksum ? Recount(before) : 0;
+  const std::uint64_t sum_end =
+      keep_checksum ? std::min<std::uint64_t>(std::uint64_t{BigEndian32(before, ROM_END_AT)} + 1,
+                                              before.size())
+                    : 0;
+  for (const auto& [at, word] : expected) {
+    const auto now = file->BytesAt(at, 2);
+    if (!now || (*now)[0] != word.First || (*now)[1] != word.Second)
+      return "the word at " + Hex(at) + " does not hold its edited color";
+    if (at >= SUM_START && at + 1 < sum_end)
+      sum = static_cast<std::uint16_t>(sum + (word.First << 8 | word.Second) -
+                                       (before[at] << 8 | before[at + 1]));
+  }
+  if (keep_checksum) {
+    const auto stored = file->BytesAt(CHECKSUM_AT, 2);
+    if (!stored || static_cast<std::uint16_t>((*stored)[0] << 8 | (*stored)[1]) != sum)
+      return "the checksum word is not the sum of the saved image";
+  }
+
+  writes.clear();
+  const SaveResult second = SaveRom(store, recording);
+  if (!second.ok)
+    return "the second save failed: " + second.error;
+  if (!writes.empty())
+    return "the second save wrote " + std::to_string(writes.size()) + " times";
+  return CellsFollowTheSave(edited, store);
 }
 
 std::optional<std::string> CheckLoadedStore(const PaletteStore& store,

@@ -40,6 +40,16 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
 // changed no cell except to what it wrote. A save that reports a failure is a fault too.
 std::optional<std::string> SaveAndCheck(PaletteStore& store);
 
+// Saves the store into RomPath through a writer that records every write, and checks the
+// save cheaply enough for a fuzzer, reading back only what it may have written: `before` is
+// the file as it is before the save. Each write lies inside a word that must change or the
+// checksum word; each word that must change holds its encoded color afterwards; the checksum
+// word holds the sum of the saved image when it was valid at load and is not written when it
+// was not; the length stays; a second save writes nothing; and the save changed no cell
+// except to what it wrote.
+std::optional<std::string> SaveAndCheckWrites(PaletteStore& store,
+                                              std::span<const std::uint8_t> before);
+
 // Checks a store just loaded from `image` (the bytes of the file that was loaded): for rows 1
 // to EntryCount, Address and LineCount as the pointer table gives them (a row not wholly
 // inside the image, a byte 0 of 0x80 or more, or an unknown length code give LineCount 0),
