@@ -199,7 +199,7 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer)
   if (store.Loaded.ChecksumValid) {
     checksum = ChecksumTracker::Start(*image, writes);
     if (!checksum)
-      return {false, "its header checksum cannot be read: " + SystemReason(EIO)};
+      return {false, "Its header checksum cannot be read: " + SystemReason(EIO)};
   }
 
   const auto write_checksum = [&]() {
