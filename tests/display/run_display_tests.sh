@@ -17,7 +17,9 @@ done
 
 # A display of our own, large enough for the window at scale 2.
 if [ "${QVP_DISPLAY_SERVER:-}" != "ours" ]; then
-  exec env QVP_DISPLAY_SERVER=ours xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  # -noreset: the server must not restart each time the last editor closes, or the next one
+  # cannot connect while it does.
+  exec env QVP_DISPLAY_SERVER=ours xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 editor=$(realpath "$1")
