@@ -90,7 +90,7 @@ start_editor()
   editor_pid=$!
   poll 20 window_shown "$CAPTION" || { fail "the window did not open"; return 1; }
   window=$(visible_windows "$CAPTION" | head -1)
-  xdotool windowfocus --sync "$window"
+  focus "$window" || return 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # The client area is the bottom 345 pixels of the window, under the menu bar.
   client_x=$X
@@ -139,7 +139,10 @@ runs()
 files_equal() { cmp -s "$1" "$2"; }
 
 key() { xdotool key --clearmodifiers "$@"; }
-click_at() { xdotool mousemove --sync "$1" "$2" click "$3"; }
+# xdotool's --sync waits for the server to report the change; bounded, like every other wait.
+focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"; }
+pointer_to() { timeout 10 xdotool mousemove --sync "$1" "$2" || fail "the pointer did not move"; }
+click_at() { pointer_to "$1" "$2" && xdotool click "$3"; }
 
 # Load ROM... by keyboard, a name typed into the dialog's file-name box and Return.
 typed_load()
@@ -181,7 +184,7 @@ typed_load_then_first_wheel_and_click()
   typed_load "$work/typed/sonic.bin" || return
   expect_swatch 1 0 "$(color_of 1 1 0)" || return
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(list_centre) click 5 # one turn of the wheel, downwards
+  click_at $(list_centre) 5 || return # one turn of the wheel, downwards
   expect_swatch 1 0 "$(color_of 2 1 0)" || return
   # shellcheck disable=SC2046
   click_at $(swatch_centre 1 3) 1 # stores the picker's black
@@ -218,13 +221,13 @@ prompt_and_messages_by_keyboard()
   start_editor "$work/files/unknown.bin" || return
   poll 10 window_shown '^Unrecognized ROM$' || { fail "the game prompt did not open"; return; }
   # Opened as the window came up; with no window manager to give it the focus, give it here.
-  xdotool windowfocus --sync "$(visible_windows '^Unrecognized ROM$' | head -1)"
+  focus "$(visible_windows '^Unrecognized ROM$' | head -1)" || return
   key ctrl+a
   xdotool type --delay 5 1
   key Return
   poll 10 window_gone '^Unrecognized ROM$' || { fail "the game prompt did not close"; return; }
   # The focus went with the prompt; a window manager would give it back to the window.
-  xdotool windowfocus --sync "$window"
+  focus "$window" || return
   expect_swatch 1 0 "$(color_of 1 1 0)" || return
 
   # An image whose table gives no palette: a message after the load, closed with Return.
@@ -232,7 +235,7 @@ prompt_and_messages_by_keyboard()
   poll 10 window_shown '^Load Rom\.\.\.$' || { fail "no message after a load without palettes"; return; }
   key Return
   poll 10 window_gone '^Load Rom\.\.\.$' || { fail "Return did not close the message"; return; }
-  xdotool windowfocus --sync "$window"
+  focus "$window" || return
   expect_swatch 2 0 FF00FF || return
 
   # Help > How to use ? through the menu's access keys, closed with Escape.
