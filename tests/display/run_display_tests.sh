@@ -267,7 +267,12 @@ swatches_by_keyboard()
   read -r x y <<<"$(at $((8 + 32 * 3 + 2)) $((${ROW_TOPS[2]} + 16)))"
   local ring
   ring=$(pixel "$x" "$y")
-  [ "$ring" != "$picked" ] || fail "no focus ring on the focused swatch"
+  [ "$ring" != "$picked" ] || { fail "no focus ring on the focused swatch"; return; }
+  # The context-menu key picks as the right button does.
+  key Up Menu              # swatch 1/3
+  picked=$(color_of 1 1 3)
+  # shellcheck disable=SC2046
+  poll 5 pixel_is $(sample_centre) "$picked" || fail "the context-menu key did not pick $picked"
 }
 
 # The window's size, and every pixel across a row of swatches and down one swatch: each
