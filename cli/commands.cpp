@@ -400,19 +400,36 @@ std::optional<std::string> ReadInput(const std::string& path, std::istream& in, 
   return bytes;
 }
 
+// Writes whole files, one after another, through one stream: opening a stream object for
+// every file of an export --all costs more than writing the file.
+class FileWriter
+{
+public:
+  FileWriter() { m_file.rdbuf()->pubsetbuf(nullptr, 0); } // each file is one write anyway
+
+  bool Write(const fs::path& path, std::string_view bytes, std::string* error)
+  {
+    errno = 0;
+    m_file.clear();
+    m_file.open(path, std::ios::binary | std::ios::trunc);
+    if (m_file)
+      m_file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (m_file.is_open())
+      m_file.close();
+    if (!m_file) {
+      *error = "cannot write it: " + SystemMessage(errno, "write error");
+      return false;
+    }
+    return true;
+  }
+
+private:
+  std::ofstream m_file;
+};
+
 bool WriteOutput(const fs::path& path, std::string_view bytes, std::string* error)
 {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file)
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file)
-    file.close();
-  if (!file) {
-    *error = "cannot write it: " + SystemMessage(errno, "write error");
-    return false;
-  }
-  return true;
+  return FileWriter().Write(path, bytes, error);
 }
 
 // ---- Loading ----
@@ -722,11 +739,12 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
         << "\n";
     return EXIT_FAILED;
   }
+  FileWriter writer;
   for (std::size_t k = 1; k <= image.count; ++k) {
     const std::optional<std::string> bytes =
         EncodePalette(*format, ExportOf(store, k, cell), &error);
     const fs::path file = dir / EntryFileName(k, store.Entries[k].Name, *format);
-    if (!bytes || !WriteOutput(file, *bytes, &error)) {
+    if (!bytes || !writer.Write(file, *bytes, &error)) {
       err << "qvpal: " << file.string() << ": " << error << "\n";
       return EXIT_FAILED;
     }
