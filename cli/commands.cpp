@@ -434,7 +434,7 @@ bool WriteOutput(const fs::path& path, std::string_view bytes, std::string* erro
 
 // ---- Loading ----
 
-struct LoadedImage
+struct ImageInStore
 {
   std::unique_ptr<PaletteStore> store = std::make_unique<PaletteStore>();
   LoadResult result;
@@ -467,9 +467,9 @@ std::vector<fs::path> LabelDirs(const Options& options, const fs::path& program_
   return dirs;
 }
 
-LoadedImage LoadImage(const std::string& path, const Options& options, const fs::path& program_dir)
+ImageInStore LoadImage(const std::string& path, const Options& options, const fs::path& program_dir)
 {
-  LoadedImage image;
+  ImageInStore image;
   InitTables(*image.store);
   image.store->RomPath = path;
   // The prompt is never shown: --game answers it, and without --game the empty reply gives
@@ -498,7 +498,7 @@ LoadedImage LoadImage(const std::string& path, const Options& options, const fs:
 
 // Reports why the image cannot be used and returns false, or warns about missing labels
 // and returns true.
-bool ReportLoad(const LoadedImage& image, const std::string& path, std::ostream& err,
+bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err,
                 bool need_rows = true)
 {
   switch (image.result.status) {
@@ -531,7 +531,7 @@ bool ReportLoad(const LoadedImage& image, const std::string& path, std::ostream&
 }
 
 // The entries other than k whose colors are k's (rows with one address share a slot).
-std::vector<std::size_t> SharingEntries(const LoadedImage& image, std::size_t k)
+std::vector<std::size_t> SharingEntries(const ImageInStore& image, std::size_t k)
 {
   std::vector<std::size_t> sharing;
   for (std::size_t j = 1; j <= image.count; ++j) {
@@ -590,7 +590,7 @@ std::string EntryFileName(std::size_t k, std::string_view name, PaletteFormat fo
   return number + (part.empty() ? "" : "-" + part) + "." + std::string(FormatExtension(format));
 }
 
-std::optional<std::size_t> EntryNumber(const Options& options, const LoadedImage& image,
+std::optional<std::size_t> EntryNumber(const Options& options, const ImageInStore& image,
                                        std::string* error)
 {
   const std::optional<int> k = WholeNumber(*options.entry, 1, static_cast<int>(MAX_ENTRY));
@@ -618,7 +618,7 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
   if (options.positionals.size() != 1)
     return Usage(err, "list", "give one IMAGE");
   const std::string& path = options.positionals[0];
-  const LoadedImage image = LoadImage(path, options, program_dir);
+  const ImageInStore image = LoadImage(path, options, program_dir);
   if (!ReportLoad(image, path, err))
     return EXIT_FAILED;
   const PaletteStore& store = *image.store;
@@ -696,7 +696,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
   }
 
   const std::string& path = options.positionals[0];
-  const LoadedImage image = LoadImage(path, options, program_dir);
+  const ImageInStore image = LoadImage(path, options, program_dir);
   if (!ReportLoad(image, path, err))
     return EXIT_FAILED;
   const PaletteStore& store = *image.store;
@@ -790,7 +790,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
     err << "qvpal: " << file << ": " << error << "\n";
     return EXIT_FAILED;
   }
-  LoadedImage image = LoadImage(path, options, program_dir);
+  ImageInStore image = LoadImage(path, options, program_dir);
   if (!ReportLoad(image, path, err))
     return EXIT_FAILED;
   const std::optional<std::size_t> k = EntryNumber(options, image, &error);
@@ -827,7 +827,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
     return EXIT_OK;
   }
   if (!changes.empty()) {
-    const SaveResult saved = SaveImage(store);
+    const SaveResult saved = SaveRom(store);
     if (!saved.ok) {
       err << "qvpal: " << path << ": cannot save: " << saved.error << "\n";
       return EXIT_FAILED;
@@ -880,10 +880,10 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
     return Usage(err, "diff", "give IMAGE_A and IMAGE_B");
   const std::string& path_a = options.positionals[0];
   const std::string& path_b = options.positionals[1];
-  const LoadedImage a = LoadImage(path_a, options, program_dir);
+  const ImageInStore a = LoadImage(path_a, options, program_dir);
   if (!ReportLoad(a, path_a, err))
     return EXIT_DIFF_TROUBLE;
-  const LoadedImage b = LoadImage(path_b, options, program_dir);
+  const ImageInStore b = LoadImage(path_b, options, program_dir);
   if (!ReportLoad(b, path_b, err))
     return EXIT_DIFF_TROUBLE;
   if (a.store->GameType != b.store->GameType) {
@@ -954,7 +954,7 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
   if (options.positionals.size() != 1)
     return Usage(err, "check", "give one IMAGE");
   const std::string& path = options.positionals[0];
-  const LoadedImage image = LoadImage(path, options, program_dir);
+  const ImageInStore image = LoadImage(path, options, program_dir);
   if (image.result.status == LoadStatus::CannotOpen) {
     ReportLoad(image, path, err);
     return EXIT_FAILED;

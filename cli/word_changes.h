@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,9 +21,7 @@ struct WordChange
   ColorWord new_word;
 };
 
-// The color words whose levels in the store differ from the image's at RomPath, each once,
-// in table order. Reads the image; writes nothing.
+// The color words a save of the store would change (see PendingWrites), each place once, in
+// the order the save writes them, with the words the image holds there now. Reads the
+// image; writes nothing.
 std::vector<WordChange> PlannedWordChanges(const PaletteStore& store);
-
-// Saves the store into its image with every guarantee of the editor's Save.
-SaveResult SaveImage(PaletteStore& store);
