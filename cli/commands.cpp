@@ -148,11 +148,13 @@ constexpr std::string_view DIFF_HELP =
 Lists every color that differs between two images of the same game (two builds of a hack,
 say): entry, name, line, color, file offset, the word in IMAGE_A and the word in IMAGE_B.
 Colors are compared by their levels; bits of a color word that carry no color do not
-count. A color that several entries share is listed once, under the first of them.
+count. A word that several entries show (a shared palette, overlapping palettes) is
+listed once, under the first of them, with the others after "also".
 
   --json   one JSON object: {"game": N, "differences": [{"entry": 1, "name": "...",
            "line": 1, "color": 0, "address": 8712, "old": 3822, "new": 2730}, ...]};
-           "new_address" is added where IMAGE_B keeps the palette elsewhere, and a word
+           "new_address" is added where IMAGE_B keeps the palette elsewhere, "also" lists
+           the other entries that show the word ({"entry", "line", "color"}), and a word
            that one image lacks is null
 
 Exit status: 0 when nothing differs, 1 when something does, 2 on trouble (an image that
@@ -902,6 +904,22 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
     return EXIT_DIFF_TROUBLE;
   }
 
+  // Every place of IMAGE_A's words that entries show, so that a difference listed under one
+  // entry names the others that show the same word.
+  struct Place
+  {
+    std::size_t entry, line, color;
+  };
+  std::map<std::uint64_t, std::vector<Place>> places;
+  for (std::size_t k = 1; k <= a.count; ++k) {
+    const PaletteEntry& entry = a.store->Entries[k];
+    if (entry.Address < 0)
+      continue;
+    for (std::size_t i = 0; i < COLORS_PER_LINE * std::min<std::size_t>(entry.LineCount, 4); ++i)
+      places[static_cast<std::uint64_t>(entry.Address) + 2 * i].push_back(
+          {k, 1 + i / COLORS_PER_LINE, i % COLORS_PER_LINE});
+  }
+
   const int game = a.store->GameType;
   std::string json = "{\"game\": " + std::to_string(game) + ", \"differences\": [";
   std::size_t found = 0;
@@ -923,6 +941,13 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         continue;
       const std::size_t line = 1 + i / COLORS_PER_LINE;
       const std::size_t color = i % COLORS_PER_LINE;
+      std::vector<Place> also;
+      if (const auto found_places = places.find(old_at); found_places != places.end()) {
+        for (const Place& place : found_places->second) {
+          if (place.entry != k)
+            also.push_back(place);
+        }
+      }
       ++found;
       if (options.json) {
         json += (found > 1 ? ",\n  " : "\n  ");
@@ -931,14 +956,44 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
                 ", \"address\": " + std::to_string(old_at);
         if (new_at != old_at)
           json += ", \"new_address\": " + std::to_string(new_at);
-        json += ", \"old\": " + JsonWord(old_word) + ", \"new\": " + JsonWord(new_word) + "}";
+        json += ", \"old\": " + JsonWord(old_word) + ", \"new\": " + JsonWord(new_word);
+        if (!also.empty()) {
+          json += ", \"also\": [";
+          for (std::size_t n = 0; n < also.size(); ++n) {
+            json += (n > 0 ? ", " : "") + std::string("{\"entry\": ") +
+                    std::to_string(also[n].entry) + ", \"line\": " + std::to_string(also[n].line) +
+                    ", \"color\": " + std::to_string(also[n].color) + "}";
+          }
+          json += "]";
+        }
+        json += "}";
         continue;
       }
       out << "entry " << k << " \"" << entry.Name << "\" line " << line << " color " << color
           << " at " << Hex(old_at, 6);
       if (new_at != old_at)
         out << " (" << Hex(new_at, 6) << " in " << path_b << ")";
-      out << ": " << WordHex(old_word) << " -> " << WordHex(new_word) << "\n";
+      out << ": " << WordHex(old_word) << " -> " << WordHex(new_word);
+      // Entries that show the word at the same line and color (a shared palette) are named
+      // together; an overlapping entry shows it elsewhere and is named with its place.
+      std::vector<std::size_t> same_place;
+      std::string elsewhere;
+      for (const Place& place : also) {
+        if (place.line == line && place.color == color)
+          same_place.push_back(place.entry);
+        else
+          elsewhere += (elsewhere.empty() ? "" : ", ") + std::string("entry ") +
+                       std::to_string(place.entry) + " line " + std::to_string(place.line) +
+                       " color " + std::to_string(place.color);
+      }
+      if (!same_place.empty() || !elsewhere.empty()) {
+        out << " (also ";
+        if (!same_place.empty())
+          out << (same_place.size() == 1 ? "entry " : "entries ") << EntryList(same_place)
+              << (elsewhere.empty() ? "" : ", ");
+        out << elsewhere << ")";
+      }
+      out << "\n";
     }
   }
   if (options.json)

@@ -232,17 +232,26 @@ TEST_F(QvpalTest, DiffAfterAnImportListsExactlyTheImportedColors)
     const ColorWord new_word = EncodeColorWord(color);
     const std::uint32_t old_value = std::uint32_t(old_word.First << 8 | old_word.Second);
     const std::uint32_t new_value = std::uint32_t(new_word.First << 8 | new_word.Second);
+    // A shared color is listed once, under the group's first entry, naming the others.
+    const bool shared = change.entry == 7;
+    std::string also_json;
+    for (const int other : {7, 8, 9, 10}) {
+      also_json += std::string(also_json.empty() ? "" : ", ") +
+                   "{\"entry\": " + std::to_string(other) +
+                   ", \"line\": " + std::to_string(change.line) +
+                   ", \"color\": " + std::to_string(change.color) + "}";
+    }
     expected_text.insert("entry " + std::to_string(change.first_entry) + " \"Palette " +
                          std::to_string(change.first_entry) + "\" line " +
                          std::to_string(change.line) + " color " + std::to_string(change.color) +
                          " at " + Hex(at, 6) + ": " + Hex(old_value, 4) + " -> " +
-                         Hex(new_value, 4));
+                         Hex(new_value, 4) + (shared ? " (also entries 7, 8, 9, 10)" : ""));
     expected_json.insert(
         "{\"entry\": " + std::to_string(change.first_entry) + ", \"name\": \"Palette " +
         std::to_string(change.first_entry) + "\", \"line\": " + std::to_string(change.line) +
         ", \"color\": " + std::to_string(change.color) + ", \"address\": " + std::to_string(at) +
         ", \"old\": " + std::to_string(old_value) + ", \"new\": " + std::to_string(new_value) +
-        "}");
+        (shared ? ", \"also\": [" + also_json + "]" : "") + "}");
   }
 
   const QvpalRun text = Run({"diff", image.string(), build_b.string()});
@@ -257,7 +266,7 @@ TEST_F(QvpalTest, DiffAfterAnImportListsExactlyTheImportedColors)
   EXPECT_EQ(json.status, 1) << json.err;
   EXPECT_TRUE(json.out.starts_with("{\"game\": 6, \"differences\": [")) << json.out;
   std::size_t records = 0;
-  for (std::size_t at = 0; (at = json.out.find("{\"entry\"", at)) != std::string::npos; ++at)
+  for (std::size_t at = 0; (at = json.out.find("\"name\": ", at)) != std::string::npos; ++at)
     ++records;
   EXPECT_EQ(records, expected_json.size());
   for (const std::string& record : expected_json)
