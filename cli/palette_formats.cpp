@@ -340,39 +340,35 @@ std::optional<PaletteLines> ReadText(std::string_view text, std::string* error)
   return result;
 }
 
-void AppendNumber(std::string& out, unsigned value, int width)
-{
-  char digits[8];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  const auto length = static_cast<int>(end - digits);
-  for (int pad = length; pad < width; ++pad)
-    out += ' ';
-  out.append(digits, end);
-}
-
 std::string WriteGpl(const PaletteExport& palette)
 {
   // A name holds no line end, or the rest of it would be read as a color line.
   std::string name = palette.name;
   std::replace_if(
       name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  // The column layout GIMP itself writes: each channel right-aligned in three places.
+  static constexpr std::string_view CHANNEL_TEXT[LEVEL_COUNT] = {"  0", " 32", " 64", " 96",
+                                                                 "128", "160", "192", "224"};
   std::string out;
-  out.reserve(64 + 32 * ColorsNeeded(palette.lines));
+  out.reserve(64 + name.size() + 32 * ColorsNeeded(palette.lines));
   out += GPL_HEADER;
-  out += "\nName: " + name + "\nColumns: 16\n#\n";
+  out += "\nName: ";
+  out += name;
+  out += "\nColumns: 16\n#\n";
   for (std::size_t line = 0; line < palette.lines; ++line) {
     for (std::size_t c = 0; c < COLORS_PER_LINE; ++c) {
-      const Rgb rgb = RgbOf(palette.colors[line][c]);
-      // The column layout GIMP itself writes: each channel right-aligned in three places.
-      AppendNumber(out, rgb.r, 3);
+      const PaletteColor& color = palette.colors[line][c];
+      out += CHANNEL_TEXT[std::min(color.Red, MAX_LEVEL)];
       out += ' ';
-      AppendNumber(out, rgb.g, 3);
+      out += CHANNEL_TEXT[std::min(color.Green, MAX_LEVEL)];
       out += ' ';
-      AppendNumber(out, rgb.b, 3);
+      out += CHANNEL_TEXT[std::min(color.Blue, MAX_LEVEL)];
       out += "\tline ";
-      AppendNumber(out, static_cast<unsigned>(line + 1), 0);
+      out += static_cast<char>('1' + line);
       out += " color ";
-      AppendNumber(out, static_cast<unsigned>(c), 0);
+      if (c >= 10)
+        out += '1';
+      out += static_cast<char>('0' + c % 10);
       out += '\n';
     }
   }
