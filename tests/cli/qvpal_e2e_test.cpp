@@ -322,8 +322,13 @@ TEST_F(QvpalTest, ExportAllWritesOneNamedFilePerEntry)
   EXPECT_TRUE(
       std::string(first.begin(), first.end()).starts_with("GIMP Palette\nName: Palette 7\n"));
 
+  // A qvpal built without libpng refuses PNG and writes nothing.
   const QvpalRun png = Run({"export", image.string(), "--entry", "2", "--out",
                             (dir / "two.png").string(), "--cell", "4"});
+  if (png.status == 1 && png.err.find("built without libpng") != std::string::npos) {
+    EXPECT_FALSE(fs::exists(dir / "two.png"));
+    return;
+  }
   ASSERT_EQ(png.status, 0) << png.err;
   const std::vector<std::uint8_t> sheet = ReadFileBytes(dir / "two.png");
   EXPECT_TRUE(std::string(sheet.begin(), sheet.end()).starts_with("\x89PNG\r\n"));
