@@ -555,7 +555,7 @@ PaletteExport ExportOf(const PaletteStore& store, std::size_t k, int cell)
 {
   const PaletteEntry& entry = store.Entries[k];
   PaletteExport palette;
-  palette.name = entry.Name;
+  palette.name = LabelTextAsUtf8(entry.Name);
   palette.lines = ExportLines(entry);
   palette.cell = cell;
   const SlotColors& slot = store.Slots[entry.Slot < SLOT_COUNT ? entry.Slot : 0];
@@ -615,6 +615,9 @@ std::optional<std::string> CheckGameOption(const Options& options)
 
 // ---- list ----
 
+// Names and captions are printed as UTF-8 whatever the label file's character set
+// (LabelTextAsUtf8), in every command.
+
 int RunList(const Options& options, const fs::path& program_dir, std::ostream& out,
             std::ostream& err)
 {
@@ -632,12 +635,15 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     for (std::size_t k = 1; k <= image.count; ++k) {
       const PaletteEntry& e = store.Entries[k];
       text += (k > 1 ? ",\n  " : "\n  ");
-      text += "{\"entry\": " + std::to_string(k) + ", \"name\": " + JsonString(e.Name) +
+      text += "{\"entry\": " + std::to_string(k) +
+              ", \"name\": " + JsonString(LabelTextAsUtf8(e.Name)) +
               ", \"address\": " + std::to_string(e.Address) +
               ", \"lines\": " + std::to_string(e.LineCount) +
               ", \"slot\": " + std::to_string(e.Slot) + ", \"captions\": [" +
-              JsonString(e.LineLabel1) + ", " + JsonString(e.LineLabel2) + ", " +
-              JsonString(e.LineLabel3) + ", " + JsonString(e.LineLabel4) + "]}";
+              JsonString(LabelTextAsUtf8(e.LineLabel1)) + ", " +
+              JsonString(LabelTextAsUtf8(e.LineLabel2)) + ", " +
+              JsonString(LabelTextAsUtf8(e.LineLabel3)) + ", " +
+              JsonString(LabelTextAsUtf8(e.LineLabel4)) + "]}";
     }
     out << text << "\n]}\n";
     return EXIT_OK;
@@ -648,12 +654,14 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     std::string number = std::to_string(k);
     number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
     out << number << "  " << Hex(static_cast<std::uint32_t>(e.Address), 6) << "  "
-        << int{e.LineCount} << (e.LineCount == 1 ? " line   " : " lines  ") << e.Name << "\n";
+        << int{e.LineCount} << (e.LineCount == 1 ? " line   " : " lines  ")
+        << LabelTextAsUtf8(e.Name) << "\n";
     const std::vector<std::size_t> sharing = SharingEntries(image, k);
     if (!sharing.empty())
       out << "     shares its colors with " << EntryList(sharing) << "\n";
-    out << "     captions: " << e.LineLabel1 << " | " << e.LineLabel2 << " | " << e.LineLabel3
-        << " | " << e.LineLabel4 << "\n";
+    out << "     captions: " << LabelTextAsUtf8(e.LineLabel1) << " | "
+        << LabelTextAsUtf8(e.LineLabel2) << " | " << LabelTextAsUtf8(e.LineLabel3) << " | "
+        << LabelTextAsUtf8(e.LineLabel4) << "\n";
   }
   return EXIT_OK;
 }
@@ -818,7 +826,8 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
   const std::vector<WordChange> changes = PlannedWordChanges(store);
 
   const std::vector<std::size_t> sharing = SharingEntries(image, *k);
-  const std::string who = "entry " + std::to_string(*k) + " \"" + entry.Name + "\"";
+  const std::string who =
+      "entry " + std::to_string(*k) + " \"" + LabelTextAsUtf8(entry.Name) + "\"";
   if (options.dry_run) {
     for (const WordChange& change : changes) {
       out << "entry " << change.entry << " line " << change.line << " color " << change.color
@@ -952,7 +961,8 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
       ++found;
       if (options.json) {
         json += (found > 1 ? ",\n  " : "\n  ");
-        json += "{\"entry\": " + std::to_string(k) + ", \"name\": " + JsonString(entry.Name) +
+        json += "{\"entry\": " + std::to_string(k) +
+                ", \"name\": " + JsonString(LabelTextAsUtf8(entry.Name)) +
                 ", \"line\": " + std::to_string(line) + ", \"color\": " + std::to_string(color) +
                 ", \"address\": " + std::to_string(old_at);
         if (new_at != old_at)
@@ -970,8 +980,8 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         json += "}";
         continue;
       }
-      out << "entry " << k << " \"" << entry.Name << "\" line " << line << " color " << color
-          << " at " << Hex(old_at, 6);
+      out << "entry " << k << " \"" << LabelTextAsUtf8(entry.Name) << "\" line " << line
+          << " color " << color << " at " << Hex(old_at, 6);
       if (new_at != old_at)
         out << " (" << Hex(new_at, 6) << " in " << path_b << ")";
       out << ": " << WordHex(old_word) << " -> " << WordHex(new_word);
