@@ -35,13 +35,13 @@ std::optional<std::string> ImageChangedSinceLoad(const RomFile& image, const Loa
   LoadedImage now;
   ReadImageIdentity(&image, loaded.TableOffset, loaded.Table.size(), now);
   if (!now.Size || !loaded.Size)
-    return std::string("its length cannot be read");
+    return std::string("Its length cannot be read.");
   if (*now.Size != *loaded.Size) {
     // The palettes' addresses belong to the image as it was; in a longer or shorter one they
     // need not point at palettes any more.
-    return "it has changed since it was loaded (it is " + std::to_string(*now.Size) +
+    return "It has changed since it was loaded (it is " + std::to_string(*now.Size) +
            " bytes long now but was " + std::to_string(*loaded.Size) +
-           "); load it again before saving";
+           "). Load it again before saving.";
   }
   const char* part = nullptr;
   if (now.Name != loaded.Name)
@@ -52,6 +52,6 @@ std::optional<std::string> ImageChangedSinceLoad(const RomFile& image, const Loa
     part = "its palette pointer table";
   if (part == nullptr)
     return std::nullopt;
-  return std::string("it has changed since it was loaded (") + part +
-         " differs); load it again before saving";
+  return std::string("It has changed since it was loaded (") + part +
+         " differs). Load it again before saving.";
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -63,21 +62,37 @@ public:
     tracker.m_in_file = before->stored;
     // A last odd byte of the covered range is no word and does not count.
     tracker.m_words_end = CHECKSUM_START + ((before->end - CHECKSUM_START) & ~std::uint64_t{1});
-    for (const WordWrite& write : writes) {
-      if (tracker.m_words.contains(write.offset))
-        continue;
-      const auto old = image.BytesAt(write.offset, 2);
+    // One read per row: a row's words lie within 128 bytes.
+    for (std::size_t at = 0; at < writes.size();) {
+      std::size_t end = at;
+      while (end < writes.size() && writes[end].row == writes[at].row)
+        ++end;
+      const std::uint64_t first = writes[at].offset;
+      const std::uint64_t last = writes[end - 1].offset + 2;
+      const auto old = image.BytesAt(first, static_cast<std::size_t>(last - first));
       if (!old)
         return std::nullopt;
-      tracker.m_words[write.offset] = static_cast<std::uint16_t>((*old)[0] << 8 | (*old)[1]);
+      for (; at < end; ++at) {
+        const auto within = static_cast<std::size_t>(writes[at].offset - first);
+        tracker.m_words.emplace_back(
+            writes[at].offset,
+            static_cast<std::uint16_t>((*old)[within] << 8 | (*old)[within + 1]));
+      }
     }
+    // Sorted by offset; where rows write the same word, its bytes were read once, before any
+    // write, so every copy holds the same old value.
+    std::sort(tracker.m_words.begin(), tracker.m_words.end());
+    tracker.m_words.erase(std::unique(tracker.m_words.begin(), tracker.m_words.end()),
+                          tracker.m_words.end());
     return tracker;
   }
 
   // Takes account of a word now in the file.
   void Apply(const WordWrite& write)
   {
-    std::uint16_t& held = m_words[write.offset];
+    const auto found = std::lower_bound(m_words.begin(), m_words.end(),
+                                        std::pair<std::uint64_t, std::uint16_t>{write.offset, 0});
+    std::uint16_t& held = found->second;
     const std::uint16_t now = WordValue(write.word);
     if (write.offset >= CHECKSUM_START && write.offset + 2 <= m_words_end)
       m_sum = static_cast<std::uint16_t>(m_sum + now - held);
@@ -94,7 +109,8 @@ public:
   void Written(std::uint16_t value) { m_in_file = value; }
 
 private:
-  std::map<std::uint64_t, std::uint16_t> m_words; // the written words as the file holds them
+  // The written words as the file holds them, by offset.
+  std::vector<std::pair<std::uint64_t, std::uint16_t>> m_words;
   std::uint64_t m_words_end = 0;
   std::uint16_t m_sum = 0;
   std::uint16_t m_in_file = 0; // the checksum word the file holds now
@@ -117,26 +133,36 @@ bool MarkedReadOnly(const std::filesystem::path& path)
 // and a second save writes nothing.
 void AdoptWritten(PaletteStore& store, const std::vector<WordWrite>& writes)
 {
-  std::map<std::uint64_t, const WordWrite*> last; // the write that stays at each offset
-  for (const WordWrite& write : writes)
-    last[write.offset] = &write;
+  // The write that stays at each offset: the last one there, by offset.
+  std::vector<std::pair<std::uint64_t, std::size_t>> last;
+  last.reserve(writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    last.emplace_back(writes[i].offset, i);
+  // By offset, and at one offset the latest write first, which unique() then keeps.
+  std::sort(last.begin(), last.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  last.erase(std::unique(last.begin(), last.end(),
+                         [](const auto& a, const auto& b) { return a.first == b.first; }),
+             last.end());
   const std::size_t count = RowCount(store);
-  for (const auto& [offset, write] : last) {
-    const std::uint8_t writer_slot = store.Entries[write->row].Slot;
-    for (std::size_t r = 1; r <= count; ++r) {
-      const PaletteEntry& entry = store.Entries[r];
-      const std::size_t lines = LinesOf(entry);
-      const auto start = static_cast<std::uint64_t>(entry.Address);
-      if (lines == 0 || offset < start || offset >= start + LINE_BYTES * lines)
-        continue;
-      const auto within = static_cast<std::size_t>(offset - start);
-      PaletteColor& cell =
-          store.Slots[entry.Slot][1 + within / LINE_BYTES][within % LINE_BYTES / 2];
-      PaletteColor& base =
-          store.Baseline[entry.Slot][1 + within / LINE_BYTES][within % LINE_BYTES / 2];
-      if (entry.Slot != writer_slot)
-        cell = DecodeColorWord(write->word.First, write->word.Second);
-      base = cell;
+  for (std::size_t r = 1; r <= count; ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    const std::size_t lines = LinesOf(entry);
+    const auto start = static_cast<std::uint64_t>(entry.Address);
+    const std::uint64_t end = start + LINE_BYTES * lines;
+    auto it =
+        std::lower_bound(last.begin(), last.end(), std::pair<std::uint64_t, std::size_t>{start, 0},
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (; lines > 0 && it != last.end() && it->first < end; ++it) {
+      const WordWrite& write = writes[it->second];
+      const auto within = static_cast<std::size_t>(it->first - start);
+      const std::size_t line = 1 + within / LINE_BYTES;
+      const std::size_t color = within % LINE_BYTES / 2;
+      PaletteColor& cell = store.Slots[entry.Slot][line][color];
+      if (entry.Slot != store.Entries[write.row].Slot)
+        cell = DecodeColorWord(write.word.First, write.word.Second);
+      store.Baseline[entry.Slot][line][color] = cell;
     }
   }
 }
@@ -199,7 +225,7 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer)
   if (store.Loaded.ChecksumValid) {
     checksum = ChecksumTracker::Start(*image, writes);
     if (!checksum)
-      return {false, "its header checksum cannot be read: " + SystemReason(EIO)};
+      return {false, "Its header checksum cannot be read: " + SystemReason(EIO)};
   }
 
   const auto write_checksum = [&]() {

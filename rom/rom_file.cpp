@@ -29,12 +29,12 @@ std::string NotRegularReason(mode_t type)
   if (S_ISDIR(type))
     return SystemReason(EISDIR);
   if (S_ISFIFO(type))
-    return "it is a named pipe, not a regular file";
+    return "Is a named pipe, not a regular file";
   if (S_ISSOCK(type))
-    return "it is a socket, not a regular file";
+    return "Is a socket, not a regular file";
   if (S_ISCHR(type) || S_ISBLK(type))
-    return "it is a device, not a regular file";
-  return "it is not a regular file";
+    return "Is a device, not a regular file";
+  return "Is not a regular file";
 }
 
 } // namespace

@@ -120,6 +120,30 @@ std::optional<std::uint8_t> LinesOfLengthCode(std::uint8_t code)
   return std::nullopt;
 }
 
+// The words a save of `store` into an image of `size` bytes must leave, by offset: the later
+// row's where rows overlap.
+std::map<std::size_t, ColorWord> ExpectedWords(const PaletteStore& store, std::size_t size)
+{
+  std::map<std::size_t, ColorWord> words;
+  for (std::size_t r = 1; r <= RowCount(store); ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    if (entry.Address < 0)
+      continue;
+    for (std::size_t line = 1; line <= std::min<std::size_t>(entry.LineCount, MAX_LINE); ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
+        if (word == EncodeColorWord(store.Baseline[entry.Slot][line][color]))
+          continue;
+        const std::size_t at =
+            static_cast<std::size_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
+        if (at + 2 <= size)
+          words[at] = word;
+      }
+    }
+  }
+  return words;
+}
+
 } // namespace
 
 std::uint16_t ChecksumOf(std::span<const std::uint8_t> image)
@@ -136,26 +160,9 @@ std::vector<std::uint8_t> ExpectedSave(const PaletteStore& store,
                                        std::span<const std::uint8_t> before)
 {
   std::vector<std::uint8_t> expected(before.begin(), before.end());
-  // Rows in ascending order, so that where ranges overlap the later row's words stay. Only
-  // the words whose cell encodes differently from the baseline are written, and only where
-  // the whole word lies inside the file.
-  for (std::size_t r = 1; r <= RowCount(store); ++r) {
-    const PaletteEntry& entry = store.Entries[r];
-    if (entry.Address < 0)
-      continue;
-    for (std::size_t line = 1; line <= std::min<std::size_t>(entry.LineCount, MAX_LINE); ++line) {
-      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
-        const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
-        if (word == EncodeColorWord(store.Baseline[entry.Slot][line][color]))
-          continue;
-        const std::size_t at =
-            static_cast<std::size_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
-        if (at + 2 > expected.size())
-          continue;
-        expected[at] = word.First;
-        expected[at + 1] = word.Second;
-      }
-    }
+  for (const auto& [at, word] : ExpectedWords(store, expected.size())) {
+    expected[at] = word.First;
+    expected[at + 1] = word.Second;
   }
   if (store.Loaded.ChecksumValid && expected.size() >= HEADER_END) {
     // The sum is taken over the image as saved, with the ROM end address the header holds:
@@ -189,30 +196,6 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
 }
 
 namespace {
-
-// The words a save of `store` into an image of `size` bytes must leave, by offset: the later
-// row's where rows overlap.
-std::map<std::size_t, ColorWord> ExpectedWords(const PaletteStore& store, std::size_t size)
-{
-  std::map<std::size_t, ColorWord> words;
-  for (std::size_t r = 1; r <= RowCount(store); ++r) {
-    const PaletteEntry& entry = store.Entries[r];
-    if (entry.Address < 0)
-      continue;
-    for (std::size_t line = 1; line <= std::min<std::size_t>(entry.LineCount, MAX_LINE); ++line) {
-      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
-        const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
-        if (word == EncodeColorWord(store.Baseline[entry.Slot][line][color]))
-          continue;
-        const std::size_t at =
-            static_cast<std::size_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
-        if (at + 2 <= size)
-          words[at] = word;
-      }
-    }
-  }
-  return words;
-}
 
 struct RecordedWrite
 {
