@@ -90,6 +90,11 @@ Colors are composed at the console's own precision of eight levels per
 channel, whole palettes can be copied and pasted as short texts, and saving
 writes only the palette bytes back into the image, keeping a valid header
 checksum valid.")
+if(TARGET qvpal)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+
+The package also holds qvpal, the editor's command-line companion.")
+endif()
 # The libraries the programs link, found by dpkg-shlibdeps; nothing written by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The desktop's own file dialog and look come with the platform-theme plugins.
