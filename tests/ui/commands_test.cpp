@@ -11,6 +11,7 @@
 
 #include "model/color_codec.h"
 #include "rom/game_identification.h"
+#include "tests/support/rom_image.h"
 #include "tests/ui/editor_fixture.h"
 #include "ui/commands.h"
 #include "ui/message_box.h"
@@ -167,6 +168,19 @@ TEST(Commands, FailuresToOpenOrSaveAreShownWithTheFileAndTheReason)
   EXPECT_EQ(editor.messages[1].rfind("Save changes|", 0), 0u);
   EXPECT_NE(editor.messages[1].find(editor.rom.string()), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(editor.rom)); // saving never creates the image
+
+  // Replaced by another build of the same length: refused, with the file and what changed.
+  RomImage(editor.before.size()).Put(0, editor.before).WriteTo(editor.rom);
+  editor.Load(editor.rom);
+  std::vector<std::uint8_t> rebuilt = editor.before;
+  rebuilt[0x18D] ^= 1; // another release's digit in the serial
+  RomImage(rebuilt.size()).Put(0, rebuilt).WriteTo(editor.rom);
+  editor.window->SMSave_Click();
+  ASSERT_EQ(editor.messages.size(), 3u);
+  EXPECT_EQ(editor.messages[2].rfind("Save changes|", 0), 0u);
+  EXPECT_NE(editor.messages[2].find(editor.rom.string()), std::string::npos);
+  EXPECT_NE(editor.messages[2].find("changed since it was loaded"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(editor.rom), rebuilt);
 }
 
 TEST(Commands, SaveWithNothingLoadedDoesNothingAndShowsNothing)
