@@ -171,7 +171,7 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
 
   // The image was closed after identification; a failure to reopen it leaves every row
   // without a pointer.
-  std::optional<RomFile> image = RomFile::Open(store.RomPath, RomFile::Mode::Read);
+  std::optional<RomFile> image = RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read);
   store.LoadedRomSize = image ? image->Size() : std::nullopt;
 
   std::vector<std::uint8_t> table(ROW_BYTES * count);

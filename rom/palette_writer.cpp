@@ -124,17 +124,6 @@ bool WritesRomEnd(const RowWrite& write)
   return write.offset < ROM_END_OFFSET + 4 && write.offset + write.length > ROM_END_OFFSET;
 }
 
-// A file whose permissions grant nobody the right to write is treated as read-only even
-// where the system would let this process write it (as it lets the superuser).
-bool MarkedReadOnly(const std::filesystem::path& path)
-{
-  using std::filesystem::perms;
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  return !ec && (status.permissions() &
-                 (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 } // namespace
 
 SaveResult SaveRom(const PaletteStore& store)
@@ -153,10 +142,11 @@ SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
   // Opening for writing first means a file that cannot be written gets no byte at all.
   // Never created or truncated: a path that names no file stays that way.
   std::string error;
-  std::optional<RomFile> image = RomFile::Open(store.RomPath, RomFile::Mode::ReadWrite, &error);
+  std::optional<RomFile> image =
+      RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::ReadWrite, &error);
   if (!image)
     return {false, error};
-  if (MarkedReadOnly(store.RomPath))
+  if (image->MarkedReadOnly()) // refused even where the system would let this process write
     return {false, SystemReason(EACCES)};
   const std::optional<std::uint64_t> size = image->Size();
   if (!size)
