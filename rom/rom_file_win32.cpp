@@ -66,8 +66,6 @@ DWORD WindowsCodeFor(int error_number)
     return ERROR_ACCESS_DENIED;
   case ENOENT:
     return ERROR_FILE_NOT_FOUND;
-  case EISDIR:
-    return ERROR_DIRECTORY_NOT_SUPPORTED;
   case EIO:
     return ERROR_IO_DEVICE;
   case ENOSPC:
@@ -141,6 +139,9 @@ std::string NotRegularReason(HANDLE file)
 
 std::string SystemReason(int error_number)
 {
+  // Windows has no error of its own for a folder opened as a file (it reports no access).
+  if (error_number == EISDIR)
+    return "it is a folder, not a regular file";
   if (const DWORD code = WindowsCodeFor(error_number); code != 0)
     return WindowsReason(code);
   return std::strerror(error_number);

@@ -9,6 +9,7 @@
 
 #include "model/color_codec.h"
 #include "rom/palette_writer.h"
+#include "rom/rom_file.h"
 
 namespace {
 
@@ -182,17 +183,17 @@ std::optional<std::string> SaveAndCheck(const PaletteStore& store)
   static thread_local std::vector<std::uint8_t> before;
   static thread_local std::vector<std::uint8_t> after;
   static thread_local std::vector<std::uint8_t> again;
-  ReadAll(store.RomPath, before);
+  ReadAll(PathFromUtf8(store.RomPath), before);
   const SaveResult first = SaveRom(store);
   if (!first.ok)
     return "the save failed: " + first.error;
-  ReadAll(store.RomPath, after);
+  ReadAll(PathFromUtf8(store.RomPath), after);
   if (auto fault = CheckSavedImage(store, before, after))
     return fault;
   const SaveResult second = SaveRom(store);
   if (!second.ok)
     return "the second save failed: " + second.error;
-  ReadAll(store.RomPath, again);
+  ReadAll(PathFromUtf8(store.RomPath), again);
   if (again != after)
     return "the second save changed the file";
   return std::nullopt;
