@@ -56,9 +56,7 @@ struct Setup
     RecordingList list;
     if (LoadRom(store, {}, list, dir.Path()).status != LoadStatus::Loaded)
       throw std::runtime_error("the benchmark image does not load");
-    // After one save the file holds exactly what every later save writes.
-    if (!SaveRom(store).ok)
-      throw std::runtime_error("the benchmark image cannot be saved");
+    // What a save of every color writes: the raw floor writes the same bytes.
     const std::vector<std::uint8_t> saved = ReadFileBytes(rom);
     for (const Range& range : palettes)
       written.emplace_back(saved.begin() + static_cast<std::ptrdiff_t>(range.offset),
@@ -66,8 +64,10 @@ struct Setup
                                static_cast<std::ptrdiff_t>(range.offset + range.length));
     checksum = {saved[0x18E], saved[0x18F]};
 
-    store_without_recount = store;
+    store_without_recount.Games = store.Games;
     store_without_recount.RomPath = rom_without_recount.string();
+    if (LoadRom(store_without_recount, {}, list, dir.Path()).status != LoadStatus::Loaded)
+      throw std::runtime_error("the benchmark image does not load");
   }
 
   TempDir dir;
@@ -156,10 +156,23 @@ void BM_RawLoadReadsOneBlock(benchmark::State& state)
   }
 }
 
+// Changes every color of every palette (blue one level up or down), so that a save writes
+// every word, as after pasting into every palette: the most a save ever writes.
+void ChangeEveryColor(PaletteStore& store)
+{
+  for (std::size_t k = 1; k <= GameShapeOf(GAME).rows.size(); ++k) {
+    for (std::size_t line = 1; line <= MAX_LINE; ++line) {
+      for (PaletteColor& cell : store.Slots[k][line])
+        cell.Blue = static_cast<std::uint8_t>(cell.Blue ^ 1);
+    }
+  }
+}
+
 void BM_SaveRom(benchmark::State& state)
 {
   Setup& setup = Shared();
   for (auto _ : state) {
+    ChangeEveryColor(setup.store);
     if (!SaveRom(setup.store).ok)
       state.SkipWithError("save failed");
   }
@@ -169,6 +182,7 @@ void BM_SaveRomWithoutRecount(benchmark::State& state)
 {
   Setup& setup = Shared();
   for (auto _ : state) {
+    ChangeEveryColor(setup.store_without_recount);
     if (!SaveRom(setup.store_without_recount).ok)
       state.SkipWithError("save failed");
   }
@@ -234,6 +248,9 @@ public:
     std::printf("\nRatios, real time (CPU time):\n");
     Ratio("LoadRom / raw reads", {"BM_LoadRom"}, {"BM_RawLoadReads"});
     Ratio("LoadRom / raw reads, palettes in one read", {"BM_LoadRom"}, {"BM_RawLoadReadsOneBlock"});
+    // A load also sums the image once, to know whether its checksum is to be kept.
+    Ratio("LoadRom / raw reads + one sequential read", {"BM_LoadRom"},
+          {"BM_RawLoadReads", "BM_RawSequentialRead"});
     Ratio("SaveRom / raw writes + fsync", {"BM_SaveRom"}, {"BM_RawWriteFsync"});
     Ratio("SaveRom without recount / raw writes + fsync", {"BM_SaveRomWithoutRecount"},
           {"BM_RawWriteFsync"});

@@ -1,6 +1,6 @@
-// The label-file reader on arbitrary bytes: it ends, every field is a piece of the text
-// (converted from Latin-1), the same fields come back through a file, and fields written back
-// quoted read the same again.
+// The label-file reader on arbitrary bytes: it ends, every field is a piece of the text (its
+// bytes as they are), the same fields come back through a file, fields written back quoted
+// read the same again, and every field shows as valid UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,26 +37,6 @@ std::vector<std::string> AllFields(std::string_view text)
     fields.push_back(std::move(*field));
   }
   Fail("the reader does not end");
-}
-
-// The Latin-1 bytes of UTF-8 text that Latin1ToUtf8 made, or nothing when it is not such text.
-std::optional<std::string> Utf8ToLatin1(std::string_view text)
-{
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (byte < 0x80) {
-      bytes.push_back(text[i]);
-      continue;
-    }
-    if ((byte & 0xFE) != 0xC2 || i + 1 >= text.size())
-      return std::nullopt;
-    const auto next = static_cast<std::uint8_t>(text[++i]);
-    if ((next & 0xC0) != 0x80)
-      return std::nullopt;
-    bytes.push_back(static_cast<char>((byte & 0x03) << 6 | (next & 0x3F)));
-  }
-  return bytes;
 }
 
 // A label file in a fresh directory, removed with it at exit.
@@ -101,14 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> fields = AllFields(text);
 
-  std::vector<std::string> raw;
   for (const std::string& field : fields) {
-    const std::optional<std::string> bytes = Utf8ToLatin1(field);
-    if (!bytes)
-      Fail("a field is not the UTF-8 of Latin-1 text");
-    if (text.find(*bytes) == std::string_view::npos)
+    if (text.find(field) == std::string_view::npos)
       Fail("a field is not a piece of the text");
-    raw.push_back(*bytes);
+    const std::string shown = LabelTextAsUtf8(field);
+    if (shown != field && shown != Latin1ToUtf8(field))
+      Fail("a field shows as neither its bytes nor their Latin-1 text");
   }
 
   // Through a file, as loading reads it: the first `count` fields, for a few counts.
@@ -128,12 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // without a double quote in it reads back the same.
   std::string written;
   std::vector<std::string> kept;
-  for (const std::string& bytes : raw) {
+  for (const std::string& bytes : fields) {
     if (bytes.find('"') != std::string::npos)
       continue;
     written += (kept.size() % 5 == 0 ? "" : ",");
     written += '"' + bytes + '"';
-    kept.push_back(Latin1ToUtf8(bytes));
+    kept.push_back(bytes);
     if (kept.size() % 5 == 0)
       written += "\r\n";
   }

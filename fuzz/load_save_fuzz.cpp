@@ -10,7 +10,13 @@
 //           reached without megabytes of input
 //   byte 2  the edits: their number (low five bits) and the seed of their choice
 //   byte 3  bit 0: rows of an earlier, larger load are left in the store; bit 1: the header's
-//           checksum word is made valid before the load
+//           checksum word is made valid before the load; bit 2: another program changes a
+//           byte of a palette between the load and the save, which must survive unless the
+//           user edited that word; bit 3: another program changes a byte that identifies the
+//           image (its name, serial, pointer table or length), and the save must write nothing
+//
+// The save is checked through the writes it makes and the words it may have changed, not by
+// comparing whole images, so that images of games 5 and 6 (most of a megabyte) stay quick.
 
 #include <array>
 #include <cstddef>
@@ -19,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +33,8 @@
 #include "model/palette_store.h"
 #include "model/palette_text.h"
 #include "rom/palette_loader.h"
+#include "rom/palette_writer.h"
+#include "rom/rom_file.h"
 #include "tests/support/game_images.h"
 #include "tests/support/invariants.h"
 #include "tests/support/recording_list.h"
@@ -157,6 +166,48 @@ void Edit(PaletteStore& store, std::uint8_t control, std::size_t seed)
   }
 }
 
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    Fail("setup", "cannot write the image");
+}
+
+// Another program changes one byte inside a palette of the table, chosen by `seed`.
+void ChangePaletteByte(const PaletteStore& store, std::size_t seed,
+                       std::vector<std::uint8_t>& image)
+{
+  const GameInfo* game = CurrentGame(store);
+  const std::size_t count = game ? game->EntryCount : 0;
+  for (std::size_t tried = 0; tried < count; ++tried) {
+    const PaletteEntry& entry = store.Entries[1 + (seed + tried) % count];
+    const std::size_t length = 32u * entry.LineCount;
+    const auto at = static_cast<std::size_t>(entry.Address) + (seed / 7) % (length ? length : 1);
+    if (entry.LineCount > 0 && at < image.size()) {
+      image[at] ^= static_cast<std::uint8_t>(1u << (seed % 8));
+      return;
+    }
+  }
+}
+
+// Another program replaces the image by one that differs where the image is recognised: a
+// byte of its name, serial or pointer table, or its length when it has none of those.
+void ChangeIdentity(const PaletteStore& store, std::size_t seed, std::vector<std::uint8_t>& image)
+{
+  std::vector<std::size_t> places;
+  for (std::size_t at = 0x120; at < 0x18E && at < image.size(); ++at)
+    places.push_back(at);
+  for (std::size_t i = 0; i < store.Loaded.Table.size(); ++i)
+    places.push_back(static_cast<std::size_t>(store.Loaded.TableOffset) + i);
+  if (places.empty()) {
+    image.push_back(0);
+    return;
+  }
+  image[places[seed % places.size()]] ^= static_cast<std::uint8_t>(1u << (seed % 8));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -174,13 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MakeChecksumValid(image);
 
   const fs::path rom = WorkPath() / "ROM.BIN";
-  {
-    std::ofstream out(rom, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    if (!out)
-      Fail("setup", "cannot write the image");
-  }
+  WriteFile(rom, image);
 
   PaletteStore store;
   InitTables(store);
@@ -209,7 +254,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("load", *fault);
 
   Edit(store, edits, size);
-  if (auto fault = SaveAndCheck(store))
+  if (flags & 8) {
+    ChangeIdentity(store, size, image);
+    WriteFile(rom, image);
+    int writes = 0;
+    const ImageWriter counting = [&](RomFile&, std::uint64_t, std::span<const std::uint8_t>,
+                                     std::string*) {
+      ++writes;
+      return false;
+    };
+    const SaveResult refused = SaveRom(store, counting);
+    if (refused.ok || writes != 0 ||
+        refused.error.find("changed since it was loaded") == std::string::npos)
+      Fail("save", "a changed image was written or not refused: " + refused.error);
+    return 0;
+  }
+  if (flags & 4) {
+    ChangePaletteByte(store, size, image);
+    WriteFile(rom, image);
+  }
+  if (auto fault = SaveAndCheckWrites(store, image))
     Fail("save", *fault);
   return 0;
 }

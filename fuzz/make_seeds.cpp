@@ -81,8 +81,11 @@ void LoadSaveSeeds(const fs::path& dir)
     RomImage image = BuildGameImage(game);
     const auto g = static_cast<std::uint8_t>(game);
     const std::string name = "game" + std::to_string(game);
-    // Identified by its header, valid checksum, some edits.
+    // Identified by its header, valid checksum, some edits; then the same with another
+    // program's change to a palette, and with the image replaced before the save.
     Write(dir, name, LoadSaveInput(0, g, 0x25, 2, HeaderAndTable(image, shape)));
+    Write(dir, name + "-other-program", LoadSaveInput(0, g, 0x25, 6, HeaderAndTable(image, shape)));
+    Write(dir, name + "-replaced", LoadSaveInput(0, g, 0x25, 10, HeaderAndTable(image, shape)));
     // An unknown header: the prompt names the game; rows of an earlier load left behind.
     image.SetHeader("NOT A GAME", "GM 00000000");
     Write(dir, name + "-asked",

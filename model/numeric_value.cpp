@@ -156,7 +156,13 @@ std::string NumberText(double value)
   if (value == 0.0 || std::isnan(value))
     return "0"; // also for -0
   char buffer[64];
-  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Whole numbers below 10^15 in plain digits: the text boxes cut what they are given to
+  // their limit, and "5e+09" cut to "5e+" would read as 5, an in-range value, where the
+  // plain "500" stays out of range.
+  const bool plain = std::abs(value) < 1e15 && std::trunc(value) == value;
+  const auto [ptr, ec] =
+      plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+            : std::to_chars(buffer, buffer + sizeof buffer, value);
   if (ec != std::errc())
     return "0";
   return std::string(buffer, ptr);

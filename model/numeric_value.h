@@ -23,5 +23,6 @@ std::optional<std::int16_t> ToSigned16(std::optional<std::int64_t> value);
 std::optional<std::int32_t> ToSigned32(std::optional<std::int64_t> value);
 
 // The decimal text of a number: no leading blank, a minus sign for a negative number, no
-// point for a whole number, a zero before the point below 1 (one half is "0.5").
+// point for a whole number, a zero before the point below 1 (one half is "0.5"); whole numbers
+// below 10^15 in plain digits, other numbers in the shortest form that reads back the same.
 std::string NumberText(double value);

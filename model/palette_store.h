@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/color_codec.h"
 
@@ -40,6 +41,23 @@ struct PaletteEntry
 // Cells of one slot, [line 0..4][color 0..15].
 using SlotColors = std::array<std::array<PaletteColor, COLORS_PER_LINE>, LINE_ROWS>;
 
+// What identifies the image that was loaded, kept so that a save can tell whether the file is
+// still that image: another program (a build from a disassembly, say) may have replaced it
+// with one of the same length whose palettes lie elsewhere.
+struct LoadedImage
+{
+  std::optional<std::uint64_t> Size; // nothing when it could not be read
+  std::vector<std::uint8_t> Name;    // the name field at 0x120, as far as the image holds it
+  std::vector<std::uint8_t> Serial;  // the serial field with its release digits, 0x180-0x18D
+  std::uint64_t TableOffset = 0;     // where the pointer table was read
+  std::vector<std::uint8_t> Table;   // the pointer table's bytes, as far as they were read
+  // Whether the header checksum was valid when the image was loaded. Sonic 1 and Sonic 2
+  // stop on a red screen when it is wrong, so a checksum that was valid is kept valid by
+  // every save of this image; one that was not (a prototype, a hack with the check patched
+  // out) is left alone.
+  bool ChecksumValid = false;
+};
+
 // The whole state of the editor; one instance lives for the whole run. Every table has a
 // fixed size and starts at its value at start.
 struct PaletteStore
@@ -55,10 +73,12 @@ struct PaletteStore
   std::array<SlotColors, SLOT_COUNT> Slots{};
   // Scratch for assembling pointer-table addresses; only loading uses it.
   std::array<std::int32_t, ADDRESS_BYTE_ROWS> AddressBytes{};
-  // Length of the image when it was loaded (nothing when it could not be read then). Saving
-  // refuses a file whose length has changed since: it is no longer the image the palettes'
-  // addresses were read from.
-  std::optional<std::uint64_t> LoadedRomSize;
+  // The colors as they were loaded, or as the last save wrote them, cell for cell beside
+  // Slots. A save writes only the words whose cell differs from it, so that every other word
+  // keeps its exact bytes, bits that carry no color included.
+  std::array<SlotColors, SLOT_COUNT> Baseline{};
+  // The image the palettes were read from; saving refuses a file that is no longer it.
+  LoadedImage Loaded;
 };
 
 // Fills rows 1 to 6 of the game table and the level table.

@@ -39,6 +39,62 @@ std::string Latin1ToUtf8(std::string_view bytes)
   return text;
 }
 
+namespace {
+
+bool IsValidUtf8(std::string_view bytes)
+{
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<std::uint8_t>(bytes[i]);
+    std::size_t extra = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      code = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size())
+      return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<std::uint8_t>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80)
+        return false;
+      code = code << 6 | (next & 0x3Fu);
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+      return false;
+    i += 1 + extra;
+  }
+  return true;
+}
+
+} // namespace
+
+std::string LabelTextAsUtf8(std::string_view bytes)
+{
+  return IsValidUtf8(bytes) ? std::string(bytes) : Latin1ToUtf8(bytes);
+}
+
+LabelFieldReader::LabelFieldReader(std::string_view text) : m_text(text)
+{
+  // Editors on Windows often start a UTF-8 file with a byte-order mark; it is no text.
+  if (m_text.starts_with("\xEF\xBB\xBF"))
+    m_text.remove_prefix(3);
+}
+
 void LabelFieldReader::SkipBlanks()
 {
   while (m_pos < m_text.size() && IsBlank(m_text[m_pos]))
@@ -110,7 +166,7 @@ std::optional<std::string> LabelFieldReader::Next()
     field = m_text.substr(start, end - start);
   }
   ConsumeSeparator();
-  return Latin1ToUtf8(field);
+  return std::string(field);
 }
 
 std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std::size_t count)

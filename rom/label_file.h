@@ -12,11 +12,12 @@
 // an unquoted field are dropped. A field that begins with a double quote runs to the next
 // double quote, line ends and commas included; text between the closing quote and the next
 // separator is ignored. Two separators in a row give an empty field; an empty line gives none.
-// The file's bytes are Latin-1; every field comes back as UTF-8.
+// Every field keeps its bytes as the file has them (UTF-8 in files saved by today's editors,
+// Latin-1 in older ones); a byte-order mark at the very start is skipped.
 class LabelFieldReader
 {
 public:
-  explicit LabelFieldReader(std::string_view text) : m_text(text) {}
+  explicit LabelFieldReader(std::string_view text);
 
   // The next field, or nothing when the text has no more.
   std::optional<std::string> Next();
@@ -51,3 +52,7 @@ std::vector<std::filesystem::path> StandardLabelDirs(const std::filesystem::path
 
 // The UTF-8 text of Latin-1 bytes.
 std::string Latin1ToUtf8(std::string_view bytes);
+
+// A label field as UTF-8 text: its bytes when they are valid UTF-8, otherwise the bytes read as
+// Latin-1, so that any byte shows as some character.
+std::string LabelTextAsUtf8(std::string_view bytes);

@@ -11,7 +11,9 @@
 
 #include "model/color_codec.h"
 #include "model/numeric_value.h"
+#include "rom/checksum.h"
 #include "rom/game_identification.h"
+#include "rom/image_identity.h"
 #include "rom/label_file.h"
 #include "rom/rom_file.h"
 
@@ -47,6 +49,53 @@ std::optional<std::uint64_t> TableOffsetOf(const GameInfo& game)
   if (!offset || *offset < 0)
     return std::nullopt;
   return static_cast<std::uint64_t>(*offset);
+}
+
+// Sonic 2's three retail releases keep the pointer table at slightly different offsets. The
+// two release digits after the serial number ("GM 00001051-00") tell them apart; the game
+// table's offset is the one of release 01, and stays in force for any other digits.
+constexpr std::uint64_t SONIC2_GAME = 3;
+constexpr std::uint64_t RELEASE_DIGITS_OFFSET = 0x18C;
+struct ReleaseTable
+{
+  char digits[2];
+  std::uint64_t table_offset;
+};
+constexpr ReleaseTable SONIC2_RELEASES[] = {
+    {{'0', '0'}, 0x2776},
+    {{'0', '1'}, 0x2782},
+    {{'0', '2'}, 0x2778},
+};
+
+std::optional<std::uint64_t> PointerTableOffset(const PaletteStore& store, const GameInfo& game,
+                                                const RomFile* image)
+{
+  if (store.GameType == SONIC2_GAME && image != nullptr) {
+    if (const auto digits = image->BytesAt(RELEASE_DIGITS_OFFSET, 2)) {
+      for (const ReleaseTable& release : SONIC2_RELEASES) {
+        if ((*digits)[0] == release.digits[0] && (*digits)[1] == release.digits[1])
+          return release.table_offset;
+      }
+    }
+  }
+  return TableOffsetOf(game);
+}
+
+// The cartridge header: a palette there would be the console's own data (names, serial,
+// ROM and RAM ranges, the checksum), never colors.
+constexpr std::uint64_t HEADER_END = 0x200;
+
+// True when a row's palette range can hold colors: outside the header, clear of the pointer
+// table being read, and on an even address (the console reads color words only there). A
+// table read from the wrong place (an unknown release, a hack) gives such rows, and saving
+// an edit through them would damage the header or the table itself.
+bool PlausibleRange(std::uint64_t address, std::size_t lines, std::uint64_t table_start,
+                    std::uint64_t table_end)
+{
+  const std::uint64_t end = address + LINE_BYTES * lines;
+  if (address % 2 != 0 || address < HEADER_END)
+    return false;
+  return end <= table_start || address >= table_end;
 }
 
 void ReadLabels(PaletteStore& store, const std::filesystem::path& label_path, std::size_t count)
@@ -172,17 +221,27 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
   // The image was closed after identification; a failure to reopen it leaves every row
   // without a pointer.
   std::optional<RomFile> image = RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read);
-  store.LoadedRomSize = image ? image->Size() : std::nullopt;
-
-  std::vector<std::uint8_t> table(ROW_BYTES * count);
-  std::size_t table_bytes = 0;
-  if (const std::optional<std::uint64_t> offset = TableOffsetOf(*game); image && offset)
-    table_bytes = image->ReadAt(*offset, table);
+  const RomFile* file = image ? &*image : nullptr;
+  LoadedImage& loaded = store.Loaded;
+  loaded = LoadedImage{};
+  const std::optional<std::uint64_t> table_offset = PointerTableOffset(store, *game, file);
+  ReadImageIdentity(file, table_offset.value_or(0), table_offset ? ROW_BYTES * count : 0, loaded);
+  if (image) {
+    const std::optional<ImageChecksum> checksum = ReadImageChecksum(*image);
+    loaded.ChecksumValid = checksum && checksum->stored == checksum->sum;
+  }
+  const std::vector<std::uint8_t>& table = loaded.Table;
+  const std::uint64_t table_end = loaded.TableOffset + ROW_BYTES * count;
 
   for (std::size_t k = 1; k <= count; ++k) {
     const std::size_t start = ROW_BYTES * (k - 1);
-    ReadTableRow(store, k, start + ROW_BYTES <= table_bytes ? table.data() + start : nullptr);
+    ReadTableRow(store, k, start + ROW_BYTES <= table.size() ? table.data() + start : nullptr);
     PaletteEntry& entry = store.Entries[k];
+    if (entry.LineCount > 0 && !PlausibleRange(static_cast<std::uint64_t>(entry.Address),
+                                               entry.LineCount, loaded.TableOffset, table_end)) {
+      entry.Address = 0;
+      entry.LineCount = 0;
+    }
     entry.Slot = static_cast<std::uint8_t>(k);
     // Rows with one Address share the slot of the last of them. Row 0 takes part in the
     // comparison, so a row at Address 0 also becomes row 0's slot.
@@ -241,6 +300,7 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
     DecodeColors(present, lines[k], store.Slots[k], fill);
   }
   image.reset();
+  store.Baseline = store.Slots;
 
   LoadResult result{LoadStatus::Loaded, {}, 0};
   for (std::size_t k = 1; k <= count; ++k)

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "model/color_codec.h"
 #include "rom/checksum.h"
+#include "rom/image_identity.h"
 #include "rom/rom_file.h"
 
 namespace {
@@ -19,124 +19,180 @@ namespace {
 constexpr std::size_t LINE_BYTES = 2 * COLORS_PER_LINE;
 constexpr std::size_t MAX_ENTRY = ENTRY_ROWS - 1;
 
-// The bytes one row puts into the file, already cut to the part inside the file.
-struct RowWrite
+std::size_t RowCount(const PaletteStore& store)
 {
-  std::uint64_t offset = 0;
-  std::size_t length = 0;
-  std::array<std::uint8_t, LINE_BYTES * MAX_LINE> bytes{};
-};
-
-// The rows' writes in ascending row order: LineCount lines of the slot that the row's Slot
-// names, encoded as color words. A row's range past the end of the file is cut there, so the
-// file never grows.
-std::vector<RowWrite> PlanWrites(const PaletteStore& store, std::uint64_t file_size)
-{
-  std::vector<RowWrite> writes;
   const GameInfo* game = CurrentGame(store);
-  const std::size_t count = game ? std::min<std::size_t>(game->EntryCount, MAX_ENTRY) : 0;
-  writes.reserve(count);
-  for (std::size_t r = 1; r <= count; ++r) {
-    const PaletteEntry& entry = store.Entries[r];
-    const std::size_t lines = std::min<std::size_t>(entry.LineCount, MAX_LINE);
-    if (lines == 0 || entry.Address < 0 || entry.Slot >= SLOT_COUNT)
-      continue;
-    const auto offset = static_cast<std::uint64_t>(entry.Address);
-    if (offset >= file_size)
-      continue;
-    RowWrite write;
-    write.offset = offset;
-    write.length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(LINE_BYTES * lines, file_size - offset));
-    const SlotColors& slot = store.Slots[entry.Slot];
-    for (std::size_t line = 1; line <= lines; ++line) {
-      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
-        // Levels above 7 (only a pasted text can store them) are written as 7.
-        const ColorWord word = EncodeColorWord(slot[line][color]);
-        const std::size_t at = LINE_BYTES * (line - 1) + 2 * color;
-        write.bytes[at] = word.First;
-        write.bytes[at + 1] = word.Second;
-      }
-    }
-    writes.push_back(write);
-  }
-  return writes;
+  return game ? std::min<std::size_t>(game->EntryCount, MAX_ENTRY) : 0;
 }
 
-// The checksum as the rows reach the file one after another: the sum before, corrected by
-// the words each row changes. Keeping the file's checksum in step after every row means that
-// a save which stops part-way still leaves an image that boots, and that a later save still
-// finds a valid checksum to keep up to date.
+// The lines a row writes, or 0 for a row that writes nothing.
+std::size_t LinesOf(const PaletteEntry& entry)
+{
+  if (entry.Address < 0 || entry.Slot >= SLOT_COUNT)
+    return 0;
+  return std::min<std::size_t>(entry.LineCount, MAX_LINE);
+}
+
+// Where color `color` of line `line` of a row lies.
+std::uint64_t OffsetOf(const PaletteEntry& entry, std::size_t line, std::size_t color)
+{
+  return static_cast<std::uint64_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
+}
+
+std::uint16_t WordValue(ColorWord word)
+{
+  return static_cast<std::uint16_t>(word.First << 8 | word.Second);
+}
+
+// The checksum as the words reach the file one row after another: the sum before the save,
+// corrected by every word that changes. Only the old bytes of the words written are needed,
+// read before the first write, so memory stays small however far apart the palettes lie.
 class ChecksumTracker
 {
 public:
-  // Nothing when the old bytes of the span the rows write cannot be read.
-  static std::optional<ChecksumTracker> Start(const RomFile& image, const ImageChecksum& before,
-                                              const std::vector<RowWrite>& writes)
+  // Nothing when the header or a word to be written cannot be read.
+  static std::optional<ChecksumTracker> Start(const RomFile& image,
+                                              const std::vector<WordWrite>& writes)
   {
-    ChecksumTracker tracker;
-    tracker.m_sum = before.sum;
-    // A last odd byte of the covered range is no word and does not count.
-    tracker.m_words_end = CHECKSUM_START + ((before.end - CHECKSUM_START) & ~std::uint64_t{1});
-    if (writes.empty())
-      return tracker;
-    std::uint64_t last = 0;
-    tracker.m_first = writes.front().offset;
-    for (const RowWrite& write : writes) {
-      tracker.m_first = std::min(tracker.m_first, write.offset);
-      last = std::max(last, write.offset + write.length);
-    }
-    auto bytes = image.BytesAt(tracker.m_first, static_cast<std::size_t>(last - tracker.m_first));
-    if (!bytes)
+    const std::optional<ImageChecksum> before = ReadImageChecksum(image);
+    if (!before)
       return std::nullopt;
-    tracker.m_bytes = std::move(*bytes);
+    ChecksumTracker tracker;
+    tracker.m_sum = before->sum;
+    tracker.m_in_file = before->stored;
+    // A last odd byte of the covered range is no word and does not count.
+    tracker.m_words_end = CHECKSUM_START + ((before->end - CHECKSUM_START) & ~std::uint64_t{1});
+    // One read per row: a row's words lie within 128 bytes.
+    for (std::size_t at = 0; at < writes.size();) {
+      std::size_t end = at;
+      while (end < writes.size() && writes[end].row == writes[at].row)
+        ++end;
+      const std::uint64_t first = writes[at].offset;
+      const std::uint64_t last = writes[end - 1].offset + 2;
+      const auto old = image.BytesAt(first, static_cast<std::size_t>(last - first));
+      if (!old)
+        return std::nullopt;
+      for (; at < end; ++at) {
+        const auto within = static_cast<std::size_t>(writes[at].offset - first);
+        tracker.m_words.emplace_back(
+            writes[at].offset,
+            static_cast<std::uint16_t>((*old)[within] << 8 | (*old)[within + 1]));
+      }
+    }
+    // Sorted by offset; where rows write the same word, its bytes were read once, before any
+    // write, so every copy holds the same old value.
+    std::sort(tracker.m_words.begin(), tracker.m_words.end());
+    tracker.m_words.erase(std::unique(tracker.m_words.begin(), tracker.m_words.end()),
+                          tracker.m_words.end());
     return tracker;
   }
 
-  // The sum once `write` is in the file as well.
-  std::uint16_t Apply(const RowWrite& write)
+  // Takes account of a word now in the file.
+  void Apply(const WordWrite& write)
   {
-    for (std::size_t i = 0; i < write.length; ++i) {
-      const std::uint64_t at = write.offset + i;
-      std::uint8_t& held = m_bytes[static_cast<std::size_t>(at - m_first)];
-      if (at >= CHECKSUM_START && at < m_words_end) {
-        // CHECKSUM_START is even, so a byte at an even offset is the high byte of its word.
-        const unsigned shift = (at % 2 == 0) ? 8 : 0;
-        m_sum = static_cast<std::uint16_t>(m_sum + (std::uint32_t{write.bytes[i]} << shift) -
-                                           (std::uint32_t{held} << shift));
-      }
-      held = write.bytes[i];
-    }
-    return m_sum;
+    const auto found = std::lower_bound(m_words.begin(), m_words.end(),
+                                        std::pair<std::uint64_t, std::uint16_t>{write.offset, 0});
+    std::uint16_t& held = found->second;
+    const std::uint16_t now = WordValue(write.word);
+    if (write.offset >= CHECKSUM_START && write.offset + 2 <= m_words_end)
+      m_sum = static_cast<std::uint16_t>(m_sum + now - held);
+    held = now;
   }
 
+  // The checksum word to write when the file's does not match the sum, else nothing.
+  std::optional<std::uint16_t> Due() const
+  {
+    if (m_in_file == m_sum)
+      return std::nullopt;
+    return m_sum;
+  }
+  void Written(std::uint16_t value) { m_in_file = value; }
+
 private:
-  std::uint64_t m_first = 0;
-  std::vector<std::uint8_t> m_bytes; // the span's bytes as the file holds them now
+  // The written words as the file holds them, by offset.
+  std::vector<std::pair<std::uint64_t, std::uint16_t>> m_words;
   std::uint64_t m_words_end = 0;
   std::uint16_t m_sum = 0;
+  std::uint16_t m_in_file = 0; // the checksum word the file holds now
 };
 
-// True when the write changes a byte of the header's ROM end address, and so the range the
-// checksum covers (possible only for a pointer into the header).
-bool WritesRomEnd(const RowWrite& write)
+// Once the words are in the file, the baseline becomes what was written. A word that another
+// row's range covers too (rows that overlap from different addresses keep separate slots) is
+// what that row's slot shows and remembers from now on, so the store agrees with the file
+// and a second save writes nothing.
+void AdoptWritten(PaletteStore& store, const std::vector<WordWrite>& writes)
 {
-  return write.offset < ROM_END_OFFSET + 4 && write.offset + write.length > ROM_END_OFFSET;
+  // The write that stays at each offset: the last one there, by offset.
+  std::vector<std::pair<std::uint64_t, std::size_t>> last;
+  last.reserve(writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    last.emplace_back(writes[i].offset, i);
+  // By offset, and at one offset the latest write first, which unique() then keeps.
+  std::sort(last.begin(), last.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  last.erase(std::unique(last.begin(), last.end(),
+                         [](const auto& a, const auto& b) { return a.first == b.first; }),
+             last.end());
+  const std::size_t count = RowCount(store);
+  for (std::size_t r = 1; r <= count; ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    const std::size_t lines = LinesOf(entry);
+    const auto start = static_cast<std::uint64_t>(entry.Address);
+    const std::uint64_t end = start + LINE_BYTES * lines;
+    auto it =
+        std::lower_bound(last.begin(), last.end(), std::pair<std::uint64_t, std::size_t>{start, 0},
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (; lines > 0 && it != last.end() && it->first < end; ++it) {
+      const WordWrite& write = writes[it->second];
+      const auto within = static_cast<std::size_t>(it->first - start);
+      const std::size_t line = 1 + within / LINE_BYTES;
+      const std::size_t color = within % LINE_BYTES / 2;
+      PaletteColor& cell = store.Slots[entry.Slot][line][color];
+      if (entry.Slot != store.Entries[write.row].Slot)
+        cell = DecodeColorWord(write.word.First, write.word.Second);
+      store.Baseline[entry.Slot][line][color] = cell;
+    }
+  }
 }
 
 } // namespace
 
-SaveResult SaveRom(const PaletteStore& store)
+std::vector<WordWrite> PendingWrites(const PaletteStore& store)
+{
+  std::vector<WordWrite> writes;
+  const std::uint64_t size = store.Loaded.Size.value_or(0);
+  const std::size_t count = RowCount(store);
+  for (std::size_t r = 1; r <= count; ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    const std::size_t lines = LinesOf(entry);
+    for (std::size_t line = 1; line <= lines; ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        // Levels above 7 (only a pasted text can store them) are written as 7, and so
+        // compared as the word they give.
+        const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
+        if (word == EncodeColorWord(store.Baseline[entry.Slot][line][color]))
+          continue;
+        const std::uint64_t offset = OffsetOf(entry, line, color);
+        if (offset + 2 > size)
+          continue; // the file never grows
+        writes.push_back({r, line, color, offset, word});
+      }
+    }
+  }
+  return writes;
+}
+
+SaveResult SaveRom(PaletteStore& store)
 {
   return SaveRom(store,
                  [](RomFile& image, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                     std::string* error) { return image.WriteAt(offset, bytes, error); });
 }
 
-SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
+SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer)
 {
-  const GameInfo* game = CurrentGame(store);
-  if (game == nullptr || game->EntryCount == 0)
+  if (RowCount(store) == 0)
     return {}; // nothing loaded: nothing to write, and no file is touched
 
   // Opening for writing first means a file that cannot be written gets no byte at all.
@@ -148,56 +204,60 @@ SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer)
     return {false, error};
   if (image->MarkedReadOnly()) // refused even where the system would let this process write
     return {false, SystemReason(EACCES)};
-  const std::optional<std::uint64_t> size = image->Size();
-  if (!size)
-    return {false, SystemReason(EIO)};
-  if (store.LoadedRomSize && *size != *store.LoadedRomSize) {
-    // Another program has changed the file since it was loaded: its palettes need not be
-    // where the pointer table said any more, so writing there could damage it.
-    return {false, "the file is " + std::to_string(*size) + " bytes long now but was " +
-                       std::to_string(*store.LoadedRomSize) +
-                       " bytes when it was loaded; load it again before saving"};
-  }
+  if (std::optional<std::string> changed = ImageChangedSinceLoad(*image, store.Loaded))
+    return {false, *changed};
 
-  const std::vector<RowWrite> writes = PlanWrites(store, *size);
+  const std::vector<WordWrite> writes = PendingWrites(store);
 
-  // The checksum is kept up to date only where it was valid before: an image whose stored
-  // word does not match (a prototype, or a hack with the check patched out) is left as it is.
+  // Every read the checksum needs happens before the first write, so that a read error
+  // stops the save with the file untouched.
   std::optional<ChecksumTracker> checksum;
-  std::optional<std::uint16_t> file_checksum; // the word the file holds now, where known
-  if (const std::optional<ImageChecksum> before = ReadImageChecksum(*image);
-      before && before->stored == before->sum) {
-    checksum = ChecksumTracker::Start(*image, *before, writes);
-    file_checksum = before->stored;
+  if (store.Loaded.ChecksumValid) {
+    checksum = ChecksumTracker::Start(*image, writes);
+    if (!checksum)
+      return {false, "Its header checksum cannot be read: " + SystemReason(EIO)};
   }
 
-  bool recount = false;
-  for (const RowWrite& write : writes) {
-    if (!writer(*image, write.offset, std::span(write.bytes.data(), write.length), &error))
-      return {false, error};
-    if (!checksum)
-      continue;
-    std::uint16_t sum = checksum->Apply(write);
-    // Once a row has rewritten the ROM end address, the words the console adds up are no
-    // longer the ones the tracker follows: count them again in the file as it is now.
-    recount = recount || WritesRomEnd(write);
-    if (recount) {
-      const std::optional<ImageChecksum> now = ReadImageChecksum(*image);
-      if (!now)
-        return {false, SystemReason(EIO)};
-      sum = now->sum;
-    }
-    if (write.offset < CHECKSUM_OFFSET + 2 && write.offset + write.length > CHECKSUM_OFFSET)
-      file_checksum.reset(); // the row wrote over the checksum word
-    if (file_checksum == sum)
-      continue; // already right: a row that changes no word costs no extra write
-    const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(sum >> 8),
-                                              static_cast<std::uint8_t>(sum)};
+  const auto write_checksum = [&]() {
+    const std::optional<std::uint16_t> due = checksum ? checksum->Due() : std::nullopt;
+    if (!due)
+      return true;
+    const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(*due >> 8),
+                                              static_cast<std::uint8_t>(*due)};
     if (!writer(*image, CHECKSUM_OFFSET, word, &error))
+      return false;
+    checksum->Written(*due);
+    return true;
+  };
+
+  // Row by row, each row's changed words in runs of adjacent words, then the checksum word
+  // when the row changed the sum.
+  std::size_t at = 0;
+  while (at < writes.size()) {
+    const std::size_t row = writes[at].row;
+    while (at < writes.size() && writes[at].row == row) {
+      std::array<std::uint8_t, LINE_BYTES * MAX_LINE> run{};
+      const std::uint64_t start = writes[at].offset;
+      std::size_t length = 0;
+      do {
+        run[length++] = writes[at].word.First;
+        run[length++] = writes[at].word.Second;
+        if (checksum)
+          checksum->Apply(writes[at]);
+        ++at;
+      } while (at < writes.size() && writes[at].row == row && writes[at].offset == start + length);
+      if (!writer(*image, start, std::span(run.data(), length), &error))
+        return {false, error};
+    }
+    if (!write_checksum())
       return {false, error};
-    file_checksum = sum;
   }
+  // A checksum left wrong by an earlier save that stopped part-way is put right even when
+  // nothing else changes.
+  if (!write_checksum())
+    return {false, error};
   if (!image->Sync(&error))
     return {false, error};
+  AdoptWritten(store, writes);
   return {};
 }

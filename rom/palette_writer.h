@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "model/color_codec.h"
 #include "model/palette_store.h"
 
 class RomFile;
@@ -12,16 +15,35 @@ class RomFile;
 struct SaveResult
 {
   bool ok = true;
-  std::string error; // the system's reason when the save failed
+  std::string error; // the reason when the save failed
 };
 
-// Writes every entry's lines back into the image at RomPath, in place, and keeps a header
-// checksum that was valid before the save valid after it (and after every row, so that a save
-// which stops part-way leaves an image that still adds up). Changes nothing in memory. Never
-// creates, grows or shrinks the file. With no game loaded it opens nothing and writes
-// nothing. On failure it reports the reason and writes nothing more; a file that cannot be
-// opened for writing gets no byte at all. Returns only once the data has reached the device.
-SaveResult SaveRom(const PaletteStore& store);
+// One color word that a save writes.
+struct WordWrite
+{
+  std::size_t row = 0;   // the row of Entries that writes it
+  std::size_t line = 0;  // 1 to 4
+  std::size_t color = 0; // 0 to 15
+  std::uint64_t offset = 0;
+  ColorWord word{};
+};
+
+// The words a save of the store would write, in the order it writes them: for rows 1 to
+// EntryCount in ascending order, every word of the row's lines whose cell encodes differently
+// from the colors as loaded (or last saved), and that lies wholly inside the image as it was
+// loaded. Rows that share a slot each write its changed words.
+std::vector<WordWrite> PendingWrites(const PaletteStore& store);
+
+// Writes the colors that were changed since the image was loaded (or last saved) back into
+// the image at RomPath, in place, and nothing else: every other word keeps its exact bytes,
+// bits that carry no color included. A header checksum that was valid when the image was
+// loaded is kept valid, after every row, so that a save which stops part-way still leaves an
+// image that boots. Never creates, grows or shrinks the file; with no game loaded it opens
+// nothing. Refuses, writing nothing, a file that is no longer the image that was loaded (its
+// length, name, serial or pointer table differ) and one whose checksum cannot be read. On a
+// failure part-way it reports the reason and writes nothing more. Returns only once the data
+// has reached the device. After a successful save the baseline holds what was written.
+SaveResult SaveRom(PaletteStore& store);
 
 // Puts all of `bytes` at `offset` of the open image; false, with the reason in `error`, when
 // not all of them reached the file.
@@ -29,4 +51,4 @@ using ImageWriter = std::function<bool(RomFile& image, std::uint64_t offset,
                                        std::span<const std::uint8_t> bytes, std::string* error)>;
 
 // SaveRom with every write going through `writer`, so that a test can make one fail.
-SaveResult SaveRom(const PaletteStore& store, const ImageWriter& writer);
+SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer);

@@ -54,12 +54,12 @@ std::string NotRegularReason(mode_t type)
   if (S_ISDIR(type))
     return SystemReason(EISDIR);
   if (S_ISFIFO(type))
-    return "it is a named pipe, not a regular file";
+    return "Is a named pipe, not a regular file";
   if (S_ISSOCK(type))
-    return "it is a socket, not a regular file";
+    return "Is a socket, not a regular file";
   if (S_ISCHR(type) || S_ISBLK(type))
-    return "it is a device, not a regular file";
-  return "it is not a regular file";
+    return "Is a device, not a regular file";
+  return "Is not a regular file";
 }
 
 int Descriptor(std::intptr_t handle)
@@ -156,7 +156,7 @@ bool RomFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes,
   }
   if (bytes.size() > *size || offset > *size - bytes.size()) {
     if (error)
-      *error = "the write would run past the end of the file";
+      *error = "The write would run past the end of the file";
     return false;
   }
   std::size_t done = 0;

@@ -117,11 +117,11 @@ std::string NotRegularReason(HANDLE file)
   case FILE_TYPE_DISK:
     break;
   case FILE_TYPE_PIPE:
-    return "it is a named pipe, not a regular file";
+    return "Is a named pipe, not a regular file";
   case FILE_TYPE_CHAR:
-    return "it is a device, not a regular file";
+    return "Is a device, not a regular file";
   default:
-    return "it is not a regular file";
+    return "Is not a regular file";
   }
   FILE_STANDARD_INFO standard{};
   FILE_BASIC_INFO basic{};
@@ -131,7 +131,7 @@ std::string NotRegularReason(HANDLE file)
   if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return SystemReason(EISDIR);
   if ((basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
-    return "it is a device, not a regular file";
+    return "Is a device, not a regular file";
   return {};
 }
 
@@ -141,7 +141,7 @@ std::string SystemReason(int error_number)
 {
   // Windows has no error of its own for a folder opened as a file (it reports no access).
   if (error_number == EISDIR)
-    return "it is a folder, not a regular file";
+    return "Is a folder, not a regular file";
   if (const DWORD code = WindowsCodeFor(error_number); code != 0)
     return WindowsReason(code);
   return std::strerror(error_number);
@@ -258,7 +258,7 @@ bool RomFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes,
   }
   if (bytes.size() > *size || offset > *size - bytes.size()) {
     if (error)
-      *error = "the write would run past the end of the file";
+      *error = "The write would run past the end of the file";
     return false;
   }
   std::size_t done = 0;

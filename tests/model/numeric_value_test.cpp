@@ -74,8 +74,20 @@ TEST(NumericValue, NumberTextReadsBackToItself)
     double value;
     const char* text;
   };
-  constexpr Case CASES[] = {{5, "5"}, {0.5, "0.5"}, {-1, "-1"}, {2.5, "2.5"},
-                            {0, "0"}, {-0.0, "0"},  {77, "77"}, {-0.25, "-0.25"}};
+  // Whole numbers below 10^15 in plain digits, so that a text box that cuts the text to its
+  // limit never turns an out-of-range value into an in-range one ("5e+09" cut to "5e+").
+  constexpr Case CASES[] = {{5, "5"},
+                            {0.5, "0.5"},
+                            {-1, "-1"},
+                            {2.5, "2.5"},
+                            {0, "0"},
+                            {-0.0, "0"},
+                            {77, "77"},
+                            {-0.25, "-0.25"},
+                            {5e9, "5000000000"},
+                            {-9e9, "-9000000000"},
+                            {999999999999999, "999999999999999"},
+                            {1e15, "1e+15"}};
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(NumberText(c.value), c.text);

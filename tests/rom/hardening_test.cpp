@@ -205,24 +205,40 @@ TEST_F(HardeningTest, SaveAfterTheFileChangedUnderTheEditor)
   }
 }
 
-TEST_F(HardeningTest, ChecksumFollowsARomEndThatAPaletteRewrites)
+// A pointer table read from the wrong place can point into the cartridge header, over the
+// table itself or at an odd address (no color word can lie there). Such rows are no palettes:
+// they get no lines, and no edit can reach those bytes through them.
+TEST_F(HardeningTest, RowsIntoTheHeaderOrTheTableAreNoPalettes)
 {
-  // Row 1 points into the header: its one line covers the checksum word (0x18E) and the ROM
-  // end address (0x1A4). Black colors there make the ROM end 0, so the console then adds up
-  // no word at all and the checksum must become 0.
-  RomImage image = BuildGameImage(1);
-  image.PutTableRow(0x2168, 0x188, 7);
-  image.UpdateChecksum();
-  image.WriteTo(Rom());
-  RecordingList list;
-  ASSERT_EQ(LoadRom(store, {}, list, m_dir.Path()).status, LoadStatus::Loaded);
-  for (int color = 0; color < 16; ++color)
-    store.Slots[1][1][static_cast<std::size_t>(color)] = {};
-  EXPECT_EQ(SaveAndCheck(store), std::nullopt);
-  const Bytes after = ReadFileBytes(Rom());
-  EXPECT_TRUE(ChecksumValid(after));
-  EXPECT_EQ(after[0x18E], 0);
-  EXPECT_EQ(after[0x18F], 0);
+  struct Case
+  {
+    std::string_view name;
+    std::uint32_t address;
+    std::uint8_t length_code;
+  };
+  const Case CASES[] = {
+      {"the checksum and ROM end", 0x188, 7},  {"a range that starts in the header", 0x1F0, 15},
+      {"the table itself", 0x2168 + 8 * 4, 7}, {"just before the table", 0x2168 - 2, 7},
+      {"an odd address", 0x2209, 7},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    RomImage image = BuildGameImage(1);
+    image.PutTableRow(0x2168, c.address, c.length_code);
+    image.UpdateChecksum();
+    image.WriteTo(Rom());
+    RecordingList list;
+    const LoadResult result = LoadRom(store, {}, list, m_dir.Path());
+    ASSERT_EQ(result.status, LoadStatus::Loaded);
+    EXPECT_EQ(result.valid_rows, GAME1_ROWS - 1);
+    EXPECT_EQ(store.Entries[1].Address, 0);
+    EXPECT_EQ(store.Entries[1].LineCount, 0);
+    EXPECT_EQ(CheckLoadedStore(store, image.Bytes()), std::nullopt);
+    for (std::size_t color = 0; color < 16; ++color)
+      store.Slots[store.Entries[1].Slot][1][color] = {7, 0, 7};
+    ASSERT_TRUE(SaveRom(store).ok);
+    EXPECT_EQ(ReadFileBytes(Rom()), image.Bytes());
+  }
 }
 
 TEST_F(HardeningTest, WriteThatFailsLeavesOnlyCompletedRows)
@@ -270,8 +286,10 @@ TEST_F(HardeningTest, WriteThatFailsLeavesOnlyCompletedRows)
     }
     // Once the device works again, a save completes the image (and keeps it booting where the
     // stopped save had left it so).
+    // The checksum was valid when the image was loaded, so that save makes it valid again
+    // even where the stopped save could not write it.
     EXPECT_EQ(SaveAndCheck(store), std::nullopt);
-    EXPECT_EQ(ChecksumValid(ReadFileBytes(Rom())), !checksum_refused);
+    EXPECT_TRUE(ChecksumValid(ReadFileBytes(Rom())));
   }
 }
 

@@ -46,11 +46,38 @@ TEST(LabelFieldReaderTest, SplitsFields)
       {"say \"hi\" now,b", {"say \"hi\" now", "b"}},
       {"  \"  kept  \"  ,b", {"  kept  ", "b"}},
       {"\"unclosed, rest\nof file", {"unclosed, rest\nof file"}},
-      {"Caf\xE9,\xA9", {"Caf\xC3\xA9", "\xC2\xA9"}},
+      // Bytes are kept as the file has them, Latin-1 or UTF-8; a leading byte-order mark is
+      // skipped.
+      {"Caf\xE9,\xA9", {"Caf\xE9", "\xA9"}},
+      {"\"Caf\xC3\xA9\",b", {"Caf\xC3\xA9", "b"}},
+      {"\xEF\xBB\xBF\"a\",b", {"a", "b"}},
+      {"a,\xEF\xBB\xBF", {"a", "\xEF\xBB\xBF"}},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(AllFields(c.text), c.fields);
+  }
+}
+
+TEST(LabelFieldReaderTest, TextShowsAsUtf8WhenValidElseLatin1)
+{
+  struct Case
+  {
+    const char* bytes;
+    const char* text;
+  };
+  const Case CASES[] = {
+      {"plain", "plain"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"Caf\xE9", "Caf\xC3\xA9"},
+      {"\xC3", "\xC3\x83"},                         // cut short
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},             // an overlong form
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, // a surrogate
+      {"\xF0\x9F\x8E\xA8", "\xF0\x9F\x8E\xA8"},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LabelTextAsUtf8(c.bytes), c.text);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/color_codec.h"
@@ -161,6 +163,38 @@ TEST_F(LoadRomTest, LoadsEveryGame)
     for (std::size_t slot = count + 1; slot < SLOT_COUNT; ++slot)
       EXPECT_TRUE(SlotLinesAreZero(store.Slots[slot], 0)) << "slot " << slot;
   }
+}
+
+// Sonic 2's retail releases keep the pointer table at three offsets, told apart by the
+// release digits after the serial number. Other digits keep the game table's offset.
+TEST_F(LoadRomTest, Sonic2ReleasesFindTheirOwnTables)
+{
+  struct Case
+  {
+    std::string_view digits;
+    std::size_t table;
+  };
+  const Case CASES[] = {{"00", 0x2776}, {"01", 0x2782}, {"02", 0x2778}, {"03", 0x2782}};
+  const RomImage model = BuildGameImage(3);
+  const std::span<const std::uint8_t> table = std::span(model.Bytes()).subspan(0x2782, 8 * 40);
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.digits);
+    RomImage image = model;
+    image.Put(0x2770, std::vector<std::uint8_t>(0x2782 + 8 * 40 - 0x2770, 0xFF));
+    image.Put(c.table, table);
+    image.PutText(0x18C, c.digits);
+    const LoadResult result = Load(image, 3);
+    ASSERT_EQ(result.status, LoadStatus::Loaded);
+    EXPECT_EQ(store.GameType, 3);
+    EXPECT_EQ(result.valid_rows, 40u);
+    for (std::size_t k = 1; k <= 40; ++k)
+      EXPECT_EQ(store.Entries[k].Address, GameShapeOf(3).rows[k - 1].address) << k;
+  }
+
+  // Release 00 read at release 01's offset finds no palette at all.
+  RomImage wrong = model;
+  wrong.PutText(0x18C, "00");
+  EXPECT_EQ(Load(wrong, 3).valid_rows, 0u);
 }
 
 TEST_F(LoadRomTest, SharedAndOverlappingPalettesOfGame6)
@@ -353,12 +387,13 @@ TEST_F(LoadRomTest, ColorBytesPastTheEndRepeatTheLastByteReadInTheirPlace)
   EXPECT_EQ(store.Slots[20][2][15], tail);
   EXPECT_EQ(store.Slots[20][4][15], tail);
 
-  // The same far from the other palettes, where the row's bytes are read on their own.
-  RomImage far = BuildGameImage(1, 0x80000);
-  far.PutTableRow(0x2168 + 8 * 19, 0x80000 - 17, 31);
+  // The same far from the other palettes, where the row's bytes are read on their own (an
+  // image of odd length, so that a color can have its first byte only).
+  RomImage far = BuildGameImage(1, 0x80001);
+  far.PutTableRow(0x2168 + 8 * 19, 0x80001 - 17, 31);
   ASSERT_EQ(Load(far, 1).status, LoadStatus::Loaded);
-  EXPECT_EQ(store.Slots[20][1][7], ColorAt(far, 0x80000 - 17 + 14));
-  const PaletteColor far_tail = DecodeColorWord(far.Bytes()[0x80000 - 1], far.Bytes()[0x80000 - 2]);
+  EXPECT_EQ(store.Slots[20][1][7], ColorAt(far, 0x80001 - 17 + 14));
+  const PaletteColor far_tail = DecodeColorWord(far.Bytes()[0x80001 - 1], far.Bytes()[0x80001 - 2]);
   EXPECT_EQ(store.Slots[20][1][8], far_tail);
   EXPECT_EQ(store.Slots[20][4][15], far_tail);
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/color_codec.h"
@@ -57,43 +59,173 @@ protected:
   TempDir m_dir;
 };
 
-// Loading and saving without an edit clears exactly the carry-nothing bits of every palette
-// word, leaves every other byte but the checksum alone, keeps the checksum a true sum, and a
-// second save writes the same bytes.
-TEST_F(SaveRomTest, SaveAfterLoadClearsOnlyCarryNothingBits)
+// The even offsets of the words in which `after` differs from `before`.
+std::vector<std::size_t> ChangedWords(const Bytes& before, const Bytes& after)
+{
+  std::vector<std::size_t> changed;
+  for (std::size_t at = 0; at + 1 < before.size() && at + 1 < after.size(); at += 2) {
+    if (before[at] != after[at] || before[at + 1] != after[at + 1])
+      changed.push_back(at);
+  }
+  return changed;
+}
+
+// Loading and saving without an edit leaves every game's image byte for byte as it was, bits
+// that carry no color included (the images hold words with such bits set), and so does a
+// second save.
+TEST_F(SaveRomTest, SaveWithoutAnEditLeavesTheFileByteIdentical)
 {
   for (int game = 1; game <= 6; ++game) {
     SCOPED_TRACE(game);
     const RomImage image = BuildGameImage(game);
     Load(image);
-    const Bytes before = image.Bytes();
-    const SaveResult result = SaveRom(store);
-    ASSERT_TRUE(result.ok) << result.error;
+    for (int save = 0; save < 2; ++save) {
+      const SaveResult result = SaveRom(store);
+      ASSERT_TRUE(result.ok) << result.error;
+      ASSERT_EQ(FileBytes(), image.Bytes());
+    }
+  }
+}
+
+// One edited color changes its two bytes, once for all the rows whose slot holds it (they
+// share its address), and the checksum word; nothing else. Setting it back restores them.
+TEST_F(SaveRomTest, OneEditChangesItsWordAndTheChecksumOnly)
+{
+  struct Case
+  {
+    int game;
+    std::size_t slot; // the slot edited
+    std::size_t line;
+    std::size_t color;
+    std::uint32_t address; // of the slot's rows
+  };
+  const Case CASES[] = {
+      {1, 17, 1, 0, 0x2848},  // a row of its own
+      {6, 10, 2, 3, 0xA893C}, // rows 1 and 7 to 10 share 0xA893C and slot 10
+      {3, 14, 3, 15, 0x2A22}, // rows 5, 6, 8 and 14 share 0x2A22
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.game);
+    const RomImage image = BuildGameImage(c.game);
+    Load(image);
+    const PaletteColor loaded = store.Slots[c.slot][c.line][c.color];
+    store.Slots[c.slot][c.line][c.color] = {loaded.Red, loaded.Green,
+                                            static_cast<std::uint8_t>(7 - loaded.Blue)};
+    ASSERT_TRUE(SaveRom(store).ok);
     const Bytes after = FileBytes();
-    ASSERT_EQ(after.size(), before.size());
-
-    std::vector<bool> in_palette(before.size(), false);
-    for (const GameRow& row : GameShapeOf(game).rows) {
-      for (std::size_t i = 0; i < 32u * LinesOfCode(row.length_code); ++i)
-        in_palette[row.address + i] = true;
-    }
-    std::size_t changed = 0;
-    for (std::size_t at = 0; at < before.size(); ++at) {
-      if (at == 0x18E || at == 0x18F)
-        continue;
-      // Every palette starts at an even offset, so even offsets hold first bytes.
-      const std::uint8_t expected =
-          in_palette[at] ? static_cast<std::uint8_t>(before[at] & (at % 2 == 0 ? 0x0E : 0xEE))
-                         : before[at];
-      ASSERT_EQ(after[at], expected) << "offset " << at;
-      changed += after[at] != before[at];
-    }
-    EXPECT_GT(changed, 0u);
+    const std::size_t word = c.address + 32 * (c.line - 1) + 2 * c.color;
+    EXPECT_EQ(ChangedWords(image.Bytes(), after), (std::vector<std::size_t>{0x18E, word}));
+    const ColorWord expected = EncodeColorWord(store.Slots[c.slot][c.line][c.color]);
+    EXPECT_EQ(after[word], expected.First);
+    EXPECT_EQ(after[word + 1], expected.Second);
     EXPECT_EQ(StoredChecksum(after), Recount(after, after.size() - 1));
-    EXPECT_NE(StoredChecksum(after), StoredChecksum(before));
 
+    // Back to the loaded color: the word is written as the color encodes, and only the bits
+    // that carry no color may stay cleared.
+    store.Slots[c.slot][c.line][c.color] = loaded;
+    ASSERT_TRUE(SaveRom(store).ok);
+    const Bytes restored = FileBytes();
+    EXPECT_EQ(restored[word], image.Bytes()[word] & 0x0E);
+    EXPECT_EQ(restored[word + 1], image.Bytes()[word + 1] & 0xEE);
+    EXPECT_EQ(StoredChecksum(restored), Recount(restored, restored.size() - 1));
+  }
+}
+
+// Rows 3 and 4 of game 6 overlap from different addresses (line 4 of row 3 is line 1 of row
+// 4), so each holds its own copy of the shared words. An edit through either survives the
+// save; where both edit the same word, the later row's stays. Afterwards both rows show what
+// the file holds, and a second save writes nothing.
+TEST_F(SaveRomTest, EditsThroughOverlappingRowsSurvive)
+{
+  constexpr std::size_t SHARED = 0xA8A3C;
+  struct Case
+  {
+    std::optional<PaletteColor> via_row3; // line 4, color 0
+    std::optional<PaletteColor> via_row4; // line 1, color 0
+    PaletteColor saved;
+  };
+  const Case CASES[] = {
+      {PaletteColor{1, 1, 1}, std::nullopt, {1, 1, 1}},
+      {std::nullopt, PaletteColor{2, 2, 2}, {2, 2, 2}},
+      {PaletteColor{1, 1, 1}, PaletteColor{2, 2, 2}, {2, 2, 2}},
+  };
+  for (const Case& c : CASES) {
+    Load(BuildGameImage(6));
+    if (c.via_row3)
+      store.Slots[3][4][0] = *c.via_row3;
+    if (c.via_row4)
+      store.Slots[4][1][0] = *c.via_row4;
+    store.Slots[3][4][1] = {3, 3, 3}; // a word only row 3 edits
+    ASSERT_TRUE(SaveRom(store).ok);
+    const Bytes after = FileBytes();
+    EXPECT_EQ(DecodeColorWord(after[SHARED], after[SHARED + 1]), c.saved);
+    EXPECT_EQ(DecodeColorWord(after[SHARED + 2], after[SHARED + 3]), (PaletteColor{3, 3, 3}));
+    EXPECT_EQ(store.Slots[3][4][0], c.saved);
+    EXPECT_EQ(store.Slots[4][1][0], c.saved);
+    EXPECT_EQ(store.Slots[4][1][1], (PaletteColor{3, 3, 3}));
     ASSERT_TRUE(SaveRom(store).ok);
     EXPECT_EQ(FileBytes(), after);
+  }
+}
+
+// What another program changed in palettes the user did not edit stays in the file, and the
+// checksum adds up over both.
+TEST_F(SaveRomTest, AnotherProgramsPaletteChangesSurvive)
+{
+  RomImage image = BuildGameImage(1);
+  Load(image);
+  image.PutColor(0x2388, {0x0A, 0x62}); // row 4, color 0, changed behind the editor's back
+  image.UpdateChecksum();
+  image.WriteTo(RomFilePath());
+  store.Slots[1][1][0] = {7, 7, 7};
+  ASSERT_TRUE(SaveRom(store).ok);
+  const Bytes after = FileBytes();
+  EXPECT_EQ(after[0x2388], 0x0A);
+  EXPECT_EQ(after[0x2389], 0x62);
+  EXPECT_EQ(ChangedWords(image.Bytes(), after), (std::vector<std::size_t>{0x18E, 0x2208}));
+  EXPECT_EQ(StoredChecksum(after), Recount(after, after.size() - 1));
+}
+
+// Whether the checksum is kept is decided when the image is loaded: a checksum that was valid
+// then and is wrong now (a save that stopped between a row and its checksum word) is put
+// right by the next save, even one with no edit.
+TEST_F(SaveRomTest, ChecksumValidAtLoadIsKeptValid)
+{
+  const RomImage image = BuildGameImage(3);
+  Load(image);
+  RomImage broken = image;
+  broken.Bytes()[0x18F] ^= 0x01;
+  broken.WriteTo(RomFilePath());
+  ASSERT_TRUE(SaveRom(store).ok);
+  EXPECT_EQ(FileBytes(), image.Bytes());
+}
+
+// A file that is no longer the image that was loaded gets no byte, and the reason says so:
+// ROM hackers rebuild their image while the editor is open, padded to the same length.
+TEST_F(SaveRomTest, ImageReplacedSinceTheLoadIsRefused)
+{
+  struct Case
+  {
+    std::string_view name;
+    std::size_t offset; // a byte that the other image has different
+  };
+  const Case CASES[] = {
+      {"header name", 0x150},
+      {"serial number", 0x18D},
+      {"palette pointer table", 0x2168 + 8 * 5 + 3},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    Load(BuildGameImage(1));
+    store.Slots[1][1][0] = {7, 7, 7};
+    RomImage other = BuildGameImage(1);
+    other.Bytes()[c.offset] ^= 0x02;
+    other.WriteTo(RomFilePath());
+    const SaveResult result = SaveRom(store);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("changed since it was loaded"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(c.name), std::string::npos) << result.error;
+    EXPECT_EQ(FileBytes(), other.Bytes());
   }
 }
 
@@ -102,6 +234,7 @@ TEST_F(SaveRomTest, ChecksumThatDidNotMatchIsLeftAlone)
   RomImage image = BuildGameImage(4);
   image.PutBE16(0x18E, static_cast<std::uint16_t>(image.ComputeChecksum() + 1));
   Load(image);
+  store.Slots[1][1][0] = {7, 7, 7};
   ASSERT_TRUE(SaveRom(store).ok);
   const Bytes after = FileBytes();
   EXPECT_EQ(StoredChecksum(after), StoredChecksum(image.Bytes()));
@@ -168,41 +301,27 @@ TEST_F(SaveRomTest, WritesOnlyTheLinesARowHas)
   store.Slots[17][2][0] = {7, 7, 7};
   const Bytes before = FileBytes();
   ASSERT_TRUE(SaveRom(store).ok);
-  const Bytes after = FileBytes();
-  for (std::size_t i = 0; i < 128; ++i)
-    EXPECT_EQ(after[0x2288 + i], before[0x2288 + i]);
-  EXPECT_EQ(after[0x2848 + 32], before[0x2848 + 32] & 0x0E);
-  EXPECT_EQ(after[0x2848 + 33], before[0x2848 + 33] & 0xEE);
-}
-
-TEST_F(SaveRomTest, OverlappingRowsEndWithTheLaterRowsColors)
-{
-  Load(BuildGameImage(6));
-  // Line 4 of row 3 is line 1 of row 4.
-  store.Slots[3][4][0] = {1, 1, 1};
-  store.Slots[4][1][0] = {2, 2, 2};
-  ASSERT_TRUE(SaveRom(store).ok);
-  const ColorWord word = EncodeColorWord({2, 2, 2});
-  EXPECT_EQ(FileBytes()[0xA8A3C], word.First);
-  EXPECT_EQ(FileBytes()[0xA8A3D], word.Second);
+  EXPECT_EQ(FileBytes(), before);
 }
 
 // Rows that share an address but not a line count: the shorter row's missing lines were read
-// into the shared slot, so the longer row writes the image's own colors there, not zeros.
+// into the shared slot, so an edit through the longer row writes its word and nothing else,
+// never zero words over the lines the shorter row lacks.
 TEST_F(SaveRomTest, MixedLineCountsInAGroupWriteNoZeros)
 {
   RomImage image = BuildGameImage(1);
   image.PutTableRow(0x2168 + 8 * 2, 0x2308, 31); // row 3: 4 lines
   image.PutTableRow(0x2168 + 8 * 6, 0x2308, 7);  // row 7: 1 line, the group's last row
+  image.UpdateChecksum();
   Load(image);
+  store.Slots[7][4][15] = {7, 0, 7};
   ASSERT_TRUE(SaveRom(store).ok);
-  const Bytes after = FileBytes();
-  for (std::size_t i = 0; i < 128; i += 2) {
-    EXPECT_EQ(after[0x2308 + i], image.Bytes()[0x2308 + i] & 0x0E) << i;
-    EXPECT_EQ(after[0x2308 + i + 1], image.Bytes()[0x2308 + i + 1] & 0xEE) << i;
-  }
+  EXPECT_EQ(ChangedWords(image.Bytes(), FileBytes()),
+            (std::vector<std::size_t>{0x18E, 0x2308 + 126}));
 }
 
+// A row whose lines run past the end of the file: the words wholly inside it are written, a
+// word cut by the end is not, and the file keeps its length.
 TEST_F(SaveRomTest, RangePastTheEndIsCutAndTheFileKeepsItsLength)
 {
   RomImage image = BuildGameImage(1);
@@ -213,11 +332,14 @@ TEST_F(SaveRomTest, RangePastTheEndIsCutAndTheFileKeepsItsLength)
   cut.PutBE16(0x18E, Recount(cut.Bytes(), size - 1));
   Load(cut);
   ASSERT_EQ(store.Entries[20].LineCount, 4);
-  store.Slots[20][2][2] = {7, 7, 7};
+  store.Slots[20][2][1] = {7, 7, 7}; // the last whole word
+  store.Slots[20][2][2] = {7, 7, 7}; // its first byte is the file's last
   ASSERT_TRUE(SaveRom(store).ok);
   const Bytes after = FileBytes();
   ASSERT_EQ(after.size(), size);
-  EXPECT_EQ(after[size - 1], 0x0E);
+  EXPECT_EQ(after[size - 3], 0x0E);
+  EXPECT_EQ(after[size - 2], 0xEE);
+  EXPECT_EQ(after[size - 1], cut.Bytes()[size - 1]);
   EXPECT_EQ(StoredChecksum(after), Recount(after, size - 1));
 }
 
@@ -282,13 +404,23 @@ TEST_F(SaveRomTest, WriteThatFailsPartWayStopsTheSave)
   EXPECT_EQ(calls, 3);
   const Bytes after = FileBytes();
   // Calls: row 1, its checksum word, then row 2, which fails half-way.
-  EXPECT_EQ(after[0x2208], 0x0E);                     // row 1 was written
-  EXPECT_EQ(after[0x2288 + 64], before[0x2288 + 64]); // row 2's second half was not
-  EXPECT_EQ(after[0x2308], before[0x2308]);           // nor any later row
+  EXPECT_EQ(after[0x2208], 0x0E);                   // row 1 was written
+  EXPECT_EQ(after[0x2288 + 1], before[0x2288 + 1]); // row 2's second byte was not
+  EXPECT_EQ(after[0x2308], before[0x2308]);         // nor any later row
   // The checksum word counts the rows that were complete.
   Bytes row1_only = before;
-  std::copy_n(after.begin() + 0x2208, 128, row1_only.begin() + 0x2208);
+  std::copy_n(after.begin() + 0x2208, 2, row1_only.begin() + 0x2208);
   EXPECT_EQ(StoredChecksum(after), Recount(row1_only, row1_only.size() - 1));
+
+  // Once the device works again, the next save writes every edit and a valid checksum.
+  ASSERT_TRUE(SaveRom(store).ok);
+  const Bytes completed = FileBytes();
+  for (std::size_t k = 1; k <= 20; ++k) {
+    const std::size_t at = static_cast<std::size_t>(store.Entries[k].Address);
+    EXPECT_EQ(completed[at], 0x0E) << k;
+    EXPECT_EQ(completed[at + 1], 0xEE) << k;
+  }
+  EXPECT_EQ(StoredChecksum(completed), Recount(completed, completed.size() - 1));
 }
 
 } // namespace

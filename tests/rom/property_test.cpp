@@ -167,7 +167,11 @@ TEST(SavePropertyTest, RandomImagesKeepEveryByteOutsideThePalettes)
     if (auto fault = CheckLoadedStore(store, c.image.Bytes()))
       FAIL() << "load: " << *fault;
     RandomEdits(random, store, GameShapeOf(c.game).rows.size());
-    if (auto fault = SaveAndCheck(store))
+    // The whole-file check and the fuzzers' check of the writes alone, in turn, so that each
+    // holds the other to account.
+    const auto fault =
+        n % 2 == 0 ? SaveAndCheck(store) : SaveAndCheckWrites(store, c.image.Bytes());
+    if (fault)
       FAIL() << "save: " << *fault;
   }
 }

@@ -181,10 +181,12 @@ TEST_F(WindowsFileTest, AnotherProgramHoldingTheImageOpen)
         EXPECT_EQ(loaded.error, SystemReason(EBUSY));
       }
 
+      const PaletteStore edited = store; // a save makes its colors the new baseline
       const SaveResult saved = SaveRom(store);
       EXPECT_EQ(saved.ok, holder.save);
       if (holder.save) {
-        EXPECT_EQ(CheckSavedImage(store, before, ReadFileBytes(PathFromUtf8(Rom()))), std::nullopt);
+        EXPECT_EQ(CheckSavedImage(edited, before, ReadFileBytes(PathFromUtf8(Rom()))),
+                  std::nullopt);
       } else {
         EXPECT_EQ(saved.error, SystemReason(EBUSY));
       }
@@ -287,8 +289,8 @@ TEST_F(WindowsFileTest, DevicesPipesAndFoldersAreRefusedWithoutWaiting)
     std::string reason;
   };
   const Case cases[] = {
-      {L"NUL", "it is a device, not a regular file"},
-      {pipe_name, "it is a named pipe, not a regular file"},
+      {L"NUL", "Is a device, not a regular file"},
+      {pipe_name, "Is a named pipe, not a regular file"},
       {m_dir.Path(), SystemReason(EISDIR)},
       {m_dir / "missing.BIN", SystemReason(ENOENT)},
   };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "model/color_codec.h"
@@ -119,6 +120,30 @@ std::optional<std::uint8_t> LinesOfLengthCode(std::uint8_t code)
   return std::nullopt;
 }
 
+// The words a save of `store` into an image of `size` bytes must leave, by offset: the later
+// row's where rows overlap.
+std::map<std::size_t, ColorWord> ExpectedWords(const PaletteStore& store, std::size_t size)
+{
+  std::map<std::size_t, ColorWord> words;
+  for (std::size_t r = 1; r <= RowCount(store); ++r) {
+    const PaletteEntry& entry = store.Entries[r];
+    if (entry.Address < 0)
+      continue;
+    for (std::size_t line = 1; line <= std::min<std::size_t>(entry.LineCount, MAX_LINE); ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
+        if (word == EncodeColorWord(store.Baseline[entry.Slot][line][color]))
+          continue;
+        const std::size_t at =
+            static_cast<std::size_t>(entry.Address) + LINE_BYTES * (line - 1) + 2 * color;
+        if (at + 2 <= size)
+          words[at] = word;
+      }
+    }
+  }
+  return words;
+}
+
 } // namespace
 
 std::uint16_t ChecksumOf(std::span<const std::uint8_t> image)
@@ -135,21 +160,13 @@ std::vector<std::uint8_t> ExpectedSave(const PaletteStore& store,
                                        std::span<const std::uint8_t> before)
 {
   std::vector<std::uint8_t> expected(before.begin(), before.end());
-  // Rows in ascending order, so that where ranges overlap the later row's bytes stay.
-  for (std::size_t r = 1; r <= RowCount(store); ++r) {
-    const PaletteEntry& entry = store.Entries[r];
-    const RowRange range = RangeOf(entry, expected.size());
-    for (std::size_t at = range.start; at < range.end; ++at) {
-      const std::size_t within = at - range.start;
-      const std::size_t line = 1 + within / LINE_BYTES;
-      const std::size_t color = (within % LINE_BYTES) / 2;
-      const ColorWord word = EncodeColorWord(store.Slots[entry.Slot][line][color]);
-      expected[at] = within % 2 == 0 ? word.First : word.Second;
-    }
+  for (const auto& [at, word] : ExpectedWords(store, expected.size())) {
+    expected[at] = word.First;
+    expected[at + 1] = word.Second;
   }
-  if (ChecksumValid(before)) {
-    // The sum is taken over the image as saved, with the ROM end address the saved header
-    // holds: that is what the console recounts on boot.
+  if (store.Loaded.ChecksumValid && expected.size() >= HEADER_END) {
+    // The sum is taken over the image as saved, with the ROM end address the header holds:
+    // that is what the console recounts on boot.
     const std::uint16_t sum = Recount(expected);
     expected[CHECKSUM_AT] = static_cast<std::uint8_t>(sum >> 8);
     expected[CHECKSUM_AT + 1] = static_cast<std::uint8_t>(sum);
@@ -172,23 +189,49 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
   const std::size_t writer = LastWriter(store, before.size(), at);
   std::string where =
       writer == 0 ? "outside every palette range" : "in the range of row " + std::to_string(writer);
-  if (ChecksumValid(before) && (at == CHECKSUM_AT || at == CHECKSUM_AT + 1))
+  if (store.Loaded.ChecksumValid && (at == CHECKSUM_AT || at == CHECKSUM_AT + 1))
     where = "in the checksum word";
   return "byte " + Hex(at) + " " + where + ": was " + Hex(before[at]) + ", expected " +
          Hex(expected[at]) + ", saved " + Hex(after[at]);
 }
 
-std::optional<std::string> SaveAndCheck(const PaletteStore& store)
+namespace {
+
+struct RecordedWrite
+{
+  std::uint64_t offset;
+  std::size_t length;
+};
+
+std::optional<std::string> CellsFollowTheSave(const PaletteStore& edited, const PaletteStore& saved)
+{
+  for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot) {
+    for (std::size_t line = 1; line < LINE_ROWS; ++line) {
+      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color) {
+        if (saved.Slots[slot][line][color] != edited.Slots[slot][line][color] &&
+            saved.Slots[slot][line][color] != saved.Baseline[slot][line][color])
+          return "the save changed slot " + std::to_string(slot) + " line " + std::to_string(line) +
+                 " color " + std::to_string(color) + " to a color it did not write";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> SaveAndCheck(PaletteStore& store)
 {
   static thread_local std::vector<std::uint8_t> before;
   static thread_local std::vector<std::uint8_t> after;
   static thread_local std::vector<std::uint8_t> again;
   ReadAll(PathFromUtf8(store.RomPath), before);
+  const PaletteStore edited = store; // the save moves the baseline on
   const SaveResult first = SaveRom(store);
   if (!first.ok)
     return "the save failed: " + first.error;
   ReadAll(PathFromUtf8(store.RomPath), after);
-  if (auto fault = CheckSavedImage(store, before, after))
+  if (auto fault = CheckSavedImage(edited, before, after))
     return fault;
   const SaveResult second = SaveRom(store);
   if (!second.ok)
@@ -196,7 +239,65 @@ std::optional<std::string> SaveAndCheck(const PaletteStore& store)
   ReadAll(PathFromUtf8(store.RomPath), again);
   if (again != after)
     return "the second save changed the file";
-  return std::nullopt;
+  return CellsFollowTheSave(edited, store);
+}
+
+std::optional<std::string> SaveAndCheckWrites(PaletteStore& store,
+                                              std::span<const std::uint8_t> before)
+{
+  const PaletteStore edited = store;
+  const std::map<std::size_t, ColorWord> expected = ExpectedWords(edited, before.size());
+  std::vector<RecordedWrite> writes;
+  const ImageWriter recording = [&](RomFile& image, std::uint64_t offset,
+                                    std::span<const std::uint8_t> bytes, std::string* error) {
+    writes.push_back({offset, bytes.size()});
+    return image.WriteAt(offset, bytes, error);
+  };
+  const SaveResult first = SaveRom(store, recording);
+  if (!first.ok)
+    return "the save failed: " + first.error;
+
+  const bool keep_checksum = edited.Loaded.ChecksumValid && before.size() >= HEADER_END;
+  for (const RecordedWrite& write : writes) {
+    for (std::uint64_t at = write.offset; at < write.offset + write.length; ++at) {
+      const bool in_word = expected.contains(static_cast<std::size_t>(at & ~std::uint64_t{1}));
+      const bool in_checksum = keep_checksum && (at == CHECKSUM_AT || at == CHECKSUM_AT + 1);
+      if (!in_word && !in_checksum)
+        return "the save wrote byte " + Hex(static_cast<std::size_t>(at)) +
+               ", which holds no changed color";
+    }
+  }
+
+  const std::optional<RomFile> file =
+      RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read);
+  if (!file || file->Size() != before.size())
+    return std::string("the file's length changed");
+  std::uint16_t sum = keep_checksum ? Recount(before) : 0;
+  const std::uint64_t sum_end =
+      keep_checksum ? std::min<std::uint64_t>(std::uint64_t{BigEndian32(before, ROM_END_AT)} + 1,
+                                              before.size())
+                    : 0;
+  for (const auto& [at, word] : expected) {
+    const auto now = file->BytesAt(at, 2);
+    if (!now || (*now)[0] != word.First || (*now)[1] != word.Second)
+      return "the word at " + Hex(at) + " does not hold its edited color";
+    if (at >= SUM_START && at + 1 < sum_end)
+      sum = static_cast<std::uint16_t>(sum + (word.First << 8 | word.Second) -
+                                       (before[at] << 8 | before[at + 1]));
+  }
+  if (keep_checksum) {
+    const auto stored = file->BytesAt(CHECKSUM_AT, 2);
+    if (!stored || static_cast<std::uint16_t>((*stored)[0] << 8 | (*stored)[1]) != sum)
+      return "the checksum word is not the sum of the saved image";
+  }
+
+  writes.clear();
+  const SaveResult second = SaveRom(store, recording);
+  if (!second.ok)
+    return "the second save failed: " + second.error;
+  if (!writes.empty())
+    return "the second save wrote " + std::to_string(writes.size()) + " times";
+  return CellsFollowTheSave(edited, store);
 }
 
 std::optional<std::string> CheckLoadedStore(const PaletteStore& store,
@@ -206,33 +307,47 @@ std::optional<std::string> CheckLoadedStore(const PaletteStore& store,
   if (game == nullptr || store.GameType == 0)
     return "no game identified";
   const std::size_t count = RowCount(store);
-  const std::optional<std::uint64_t> table = TableOffsetOf(*game);
+  std::optional<std::uint64_t> table = TableOffsetOf(*game);
   if (!table)
     return "unreadable table offset " + game->TableOffset;
+  // Sonic 2's releases 00, 01 and 02 keep the table at 0x2776, 0x2782 and 0x2778.
+  if (store.GameType == 3 && image.size() >= 0x18E && image[0x18C] == '0') {
+    if (image[0x18D] == '0')
+      table = 0x2776;
+    else if (image[0x18D] == '2')
+      table = 0x2778;
+  }
   if (store.SelectedEntry != 1)
     return "SelectedEntry is " + std::to_string(store.SelectedEntry);
+  if (store.Loaded.ChecksumValid != ChecksumValid(image))
+    return std::string("the checksum was taken as ") +
+           (store.Loaded.ChecksumValid ? "valid" : "invalid");
+  const std::uint64_t table_end = *table + TABLE_ROW_BYTES * count;
 
-  // Rows as the pointer table gives them.
+  // Rows as the pointer table gives them; a row whose lines would lie in the header, over
+  // the table itself or at an odd address is no palette.
   for (std::size_t k = 1; k <= count; ++k) {
     const PaletteEntry& entry = store.Entries[k];
     const std::string row = "row " + std::to_string(k) + ": ";
     const std::uint64_t at = *table + TABLE_ROW_BYTES * (k - 1);
-    if (at + TABLE_ROW_BYTES > image.size()) {
-      if (entry.Address != 0 || entry.LineCount != 0)
-        return row + "not in the image, yet Address " +
-               Hex(static_cast<std::size_t>(entry.Address)) + " LineCount " +
-               std::to_string(entry.LineCount);
-      continue;
+    std::uint32_t address = 0;
+    std::uint8_t lines = 0;
+    if (at + TABLE_ROW_BYTES <= image.size() && image[static_cast<std::size_t>(at)] < 0x80) {
+      const auto offset = static_cast<std::size_t>(at);
+      address = BigEndian32(image, offset);
+      lines = LinesOfLengthCode(image[offset + 7]).value_or(0);
+      const std::uint64_t end = std::uint64_t{address} + LINE_BYTES * lines;
+      if (lines > 0 &&
+          (address % 2 != 0 || address < SUM_START || (end > *table && address < table_end))) {
+        address = 0;
+        lines = 0;
+      }
     }
-    const auto offset = static_cast<std::size_t>(at);
-    if (image[offset] >= 0x80) {
-      if (entry.LineCount != 0)
-        return row + "byte 0 is 0x80 or more, yet LineCount " + std::to_string(entry.LineCount);
-      continue;
-    }
-    if (entry.Address != static_cast<std::int32_t>(BigEndian32(image, offset)))
-      return row + "Address " + Hex(static_cast<std::size_t>(entry.Address));
-    const std::uint8_t lines = LinesOfLengthCode(image[offset + 7]).value_or(0);
+    if (lines == 0 && entry.LineCount == 0 && address == 0 && entry.Address != 0)
+      return row + "unreadable, yet Address " + Hex(static_cast<std::size_t>(entry.Address));
+    if (lines > 0 && entry.Address != static_cast<std::int32_t>(address))
+      return row + "Address " + Hex(static_cast<std::size_t>(entry.Address)) + ", expected " +
+             Hex(address);
     if (entry.LineCount != lines)
       return row + "LineCount " + std::to_string(entry.LineCount) + ", expected " +
              std::to_string(lines);

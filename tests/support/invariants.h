@@ -21,10 +21,11 @@ std::uint16_t ChecksumOf(std::span<const std::uint8_t> image);
 bool ChecksumValid(std::span<const std::uint8_t> image);
 
 // The bytes that saving `store` into `before` must give: for rows 1 to EntryCount in
-// ascending order, the color words of lines 1 to LineCount of the slot the row names, at the
-// row's Address, cut at the end of the image (so where ranges overlap the later row wins);
-// then, when the checksum was valid before, the checksum word of the result. Every other byte
-// is the old one.
+// ascending order, each color word of lines 1 to LineCount of the slot the row names whose
+// cell encodes differently from the baseline, at its place from the row's Address, when the
+// whole word lies inside the image (so where ranges overlap the later row wins); then, when
+// the checksum was valid at load, the checksum word of the result. Every other byte is the
+// old one, bits that carry no color included.
 std::vector<std::uint8_t> ExpectedSave(const PaletteStore& store,
                                        std::span<const std::uint8_t> before);
 
@@ -35,9 +36,19 @@ std::optional<std::string> CheckSavedImage(const PaletteStore& store,
                                            std::span<const std::uint8_t> after);
 
 // Saves the store into RomPath, checks the result with CheckSavedImage against the file as it
-// was, then saves again and checks that the second save changes no byte. A save that reports
-// a failure is a fault too.
-std::optional<std::string> SaveAndCheck(const PaletteStore& store);
+// was, then saves again and checks that the second save changes no byte, and that the save
+// changed no cell except to what it wrote. A save that reports a failure is a fault too.
+std::optional<std::string> SaveAndCheck(PaletteStore& store);
+
+// Saves the store into RomPath through a writer that records every write, and checks the
+// save cheaply enough for a fuzzer, reading back only what it may have written: `before` is
+// the file as it is before the save. Each write lies inside a word that must change or the
+// checksum word; each word that must change holds its encoded color afterwards; the checksum
+// word holds the sum of the saved image when it was valid at load and is not written when it
+// was not; the length stays; a second save writes nothing; and the save changed no cell
+// except to what it wrote.
+std::optional<std::string> SaveAndCheckWrites(PaletteStore& store,
+                                              std::span<const std::uint8_t> before);
 
 // Checks a store just loaded from `image` (the bytes of the file that was loaded): for rows 1
 // to EntryCount, Address and LineCount as the pointer table gives them (a row not wholly
