@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#ifdef QVP_SEED_PALETTE_FILES
+#include "cli/palette_formats.h"
+#endif
 #include "model/palette_store.h"
 #include "model/palette_text.h"
 #include "tests/support/game_images.h"
@@ -146,6 +150,42 @@ void PaletteTextSeeds(const fs::path& dir)
   Write(dir, "no-cell", std::string{static_cast<char>(200), 0} + copied);
 }
 
+#ifdef QVP_SEED_PALETTE_FILES
+// Palette files as qvpal writes them and as art tools write them. The control byte in front
+// picks the format and the line count (see palette_import_fuzz.cpp).
+void PaletteFileSeeds(const fs::path& dir)
+{
+  const PaletteFormat formats[] = {PaletteFormat::Text, PaletteFormat::Bin, PaletteFormat::Gpl,
+                                   PaletteFormat::Pal, PaletteFormat::Act};
+  for (std::size_t f = 0; f < std::size(formats); ++f) {
+    for (std::size_t lines = 1; lines <= PALETTE_LINES; lines += 3) {
+      PaletteExport palette;
+      palette.name = "Seed";
+      palette.lines = lines;
+      for (std::size_t line = 0; line < PALETTE_LINES; ++line) {
+        for (std::size_t c = 0; c < COLORS_PER_LINE; ++c)
+          palette.colors[line][c] = {static_cast<std::uint8_t>(c % 8),
+                                     static_cast<std::uint8_t>(line + 1),
+                                     static_cast<std::uint8_t>((c + line) % 8)};
+      }
+      std::string error;
+      const std::string control = {static_cast<char>(f), static_cast<char>(lines - 1)};
+      Write(dir, std::string(FormatName(formats[f])) + std::to_string(lines),
+            control + EncodePalette(formats[f], palette, &error).value_or(""));
+    }
+  }
+  std::string rgba = "GIMP Palette\r\nName: Aseprite\r\nChannels: RGBA\r\n#\r\n";
+  std::string jasc = "JASC-PAL\n0100\n16\n";
+  for (int c = 0; c < 16; ++c) {
+    rgba += std::to_string(c * 17) + " 255 0 128\tColor " + std::to_string(c) + "\r\n";
+    jasc += std::to_string(c * 17) + " 36 219\n";
+  }
+  Write(dir, "gpl-rgba", std::string{2, 4} + rgba);
+  Write(dir, "pal-lf", std::string{3, 8} + jasc);
+  Write(dir, "act-768", std::string{4, 0} + std::string(768, '\x40'));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,5 +199,8 @@ int main(int argc, char** argv)
   LoadSaveSeeds(root / "fuzz_load_save");
   LabelSeeds(root / "fuzz_label_file");
   PaletteTextSeeds(root / "fuzz_palette_text");
+#ifdef QVP_SEED_PALETTE_FILES
+  PaletteFileSeeds(root / "fuzz_palette_import");
+#endif
   return 0;
 }

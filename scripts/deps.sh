@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping apt when all are there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
           xvfb xauth clang-format clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

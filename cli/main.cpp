@@ -1,0 +1,49 @@
+// qvpal: the palettes of a Mega Drive Sonic ROM image on the command line.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "cli/commands.h"
+
+namespace {
+
+// The folder of the running executable, where the label files lie beside it. Through a
+// link (the bin/ launcher) this is the folder of the file linked to.
+std::filesystem::path ProgramDir(const char* argv0)
+{
+  std::error_code ec;
+  // Linux names the running executable here; elsewhere the name the program was started
+  // by, made absolute, serves.
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || self.empty()) {
+    ec.clear();
+    self = std::filesystem::weakly_canonical(std::filesystem::absolute(argv0 ? argv0 : "", ec), ec);
+  }
+  return self.parent_path();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef _WIN32
+  // Palette files are bytes: no CR LF translation on the standard streams.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  const int status =
+      RunQvpal(args, ProgramDir(argc > 0 ? argv[0] : nullptr), std::cin, std::cout, std::cerr);
+  std::cout.flush();
+  return status;
+}

@@ -1,0 +1,429 @@
+// The built qvpal on synthetic images: exit statuses, messages and the image's bytes after.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/color_codec.h"
+#include "tests/cli/qvpal_process.h"
+#include "tests/support/game_images.h"
+#include "tests/support/rom_image.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int GAME = 6;
+constexpr std::uint32_t SHARED_ADDRESS = 0xA893C;  // entries 1, 7, 8, 9, 10; 4 lines
+constexpr std::uint32_t ENTRY12_ADDRESS = 0xA8BDC; // 3 lines
+
+std::string Hex(std::uint32_t value, int digits)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+class QvpalTest : public ::testing::Test
+{
+protected:
+  QvpalTest()
+  {
+    fs::create_directories(labels);
+    WriteTextFile(labels / "S3K.DAT", LabelFileText(66));
+    WriteTextFile(labels / "S1.DAT", LabelFileText(20));
+    original.WriteTo(image);
+  }
+
+  // qvpal with the test's label folder first.
+  QvpalRun Run(std::vector<std::string> args, const std::string& input = {})
+  {
+    if (!args.empty() && !args[0].starts_with("-")) {
+      args.push_back("--labels");
+      args.push_back(labels.string());
+    }
+    return RunQvpal(args, input);
+  }
+
+  std::vector<std::uint8_t> ImageBytes() const { return ReadFileBytes(image); }
+
+  // A GIMP palette whose color i has the levels `levels(i)`, written at 32 * level.
+  template <typename Levels>
+  fs::path WriteGpl(const std::string& name, std::size_t colors, Levels levels)
+  {
+    std::string text = "GIMP Palette\nName: test\n#\n";
+    for (std::size_t i = 0; i < colors; ++i) {
+      const PaletteColor c = levels(i);
+      text += std::to_string(32 * c.Red) + " " + std::to_string(32 * c.Green) + " " +
+              std::to_string(32 * c.Blue) + "\tcolor\n";
+    }
+    WriteTextFile(dir / name, text);
+    return dir / name;
+  }
+
+  TempDir dir;
+  fs::path labels = dir / "labels";
+  fs::path image = dir / "S&K.BIN";
+  RomImage original = BuildGameImage(GAME);
+};
+
+// Levels no pattern word of the builder decodes to at the same place.
+PaletteColor NewLevels(std::size_t i)
+{
+  return {static_cast<std::uint8_t>(i % 8), static_cast<std::uint8_t>((i / 8) % 8),
+          static_cast<std::uint8_t>((i + 3) % 8)};
+}
+
+// The word at `offset` decodes to `levels`.
+void ExpectLevelsAt(const std::vector<std::uint8_t>& bytes, std::size_t offset,
+                    const PaletteColor& levels)
+{
+  EXPECT_EQ(DecodeColorWord(bytes[offset], bytes[offset + 1]), levels)
+      << Hex(static_cast<std::uint32_t>(offset), 6);
+}
+
+TEST_F(QvpalTest, ImportIntoASharedEntryChangesTheSharedWordsAndNothingElse)
+{
+  const fs::path gpl = WriteGpl("new.gpl", 64, NewLevels);
+  const QvpalRun run = Run({"import", image.string(), "--entry", "7", gpl.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("also those of entries 1, 8, 9, 10"), std::string::npos) << run.out;
+
+  const std::vector<std::uint8_t> after = ImageBytes();
+  ASSERT_EQ(after.size(), original.Size());
+  std::size_t changed_words = 0;
+  for (std::size_t i = 0; i < 64; ++i) {
+    const std::size_t at = SHARED_ADDRESS + 2 * i;
+    ExpectLevelsAt(after, at, NewLevels(i));
+    const PaletteColor before = DecodeColorWord(original.Bytes()[at], original.Bytes()[at + 1]);
+    if (before == NewLevels(i)) {
+      EXPECT_EQ(after[at], original.Bytes()[at]); // an unchanged color keeps its word
+      EXPECT_EQ(after[at + 1], original.Bytes()[at + 1]);
+    } else {
+      const ColorWord word = EncodeColorWord(NewLevels(i));
+      EXPECT_EQ((ColorWord{after[at], after[at + 1]}), word);
+      ++changed_words;
+    }
+  }
+  EXPECT_NE(run.out.find(std::to_string(changed_words) + " color words changed"), std::string::npos)
+      << run.out;
+  // Every other byte is as it was, but for the header checksum, which stays valid.
+  for (std::size_t at = 0; at < after.size(); ++at) {
+    const bool palette = at >= SHARED_ADDRESS && at < SHARED_ADDRESS + 128;
+    if (!palette && at != 0x18E && at != 0x18F) {
+      ASSERT_EQ(after[at], original.Bytes()[at]) << Hex(static_cast<std::uint32_t>(at), 6);
+    }
+  }
+  RomImage saved(0);
+  saved.Bytes() = after;
+  EXPECT_EQ(saved.ComputeChecksum(), std::uint16_t(after[0x18E] << 8 | after[0x18F]));
+
+  // Every entry of the group now exports the imported colors.
+  const QvpalRun one = Run({"export", image.string(), "--entry", "1", "--format", "gpl"});
+  const QvpalRun seven = Run({"export", image.string(), "--entry", "7", "--format", "gpl"});
+  EXPECT_EQ(one.out.substr(one.out.find("#\n")), seven.out.substr(seven.out.find("#\n")));
+}
+
+TEST_F(QvpalTest, AnUnknownHeaderIsRefusedWithoutGameAndReadWithIt)
+{
+  original.SetHeader("MY SONIC HACK", "GM 12345678").UpdateChecksum().WriteTo(image);
+  const fs::path gpl = WriteGpl("new.gpl", 16, NewLevels);
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", image.string()},
+      {"check", image.string()},
+      {"export", image.string(), "--entry", "2"},
+      {"import", image.string(), "--entry", "2", gpl.string()},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const QvpalRun refused = Run(command);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("names none of the six games; give the game with --game N"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ImageBytes(), original.Bytes());
+
+    std::vector<std::string> with_game = command;
+    with_game.insert(with_game.end(), {"--game", "6"});
+    const QvpalRun accepted = Run(with_game);
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.err, "");
+  }
+  // Only the import wrote, and it wrote entry 2's line.
+  const std::vector<std::uint8_t> after = ImageBytes();
+  for (std::size_t i = 0; i < 16; ++i)
+    ExpectLevelsAt(after, 0xA89BC + 2 * i, NewLevels(i));
+  const QvpalRun check = Run({"check", image.string(), "--game", "6"});
+  EXPECT_NE(check.out.find("given with --game"), std::string::npos) << check.out;
+}
+
+TEST_F(QvpalTest, DryRunPrintsTheWordsThatWouldChangeAndWritesNothing)
+{
+  const fs::path gpl = WriteGpl("new.gpl", 48, NewLevels);
+  const QvpalRun run = Run({"import", image.string(), "--entry", "12", gpl.string(), "--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ImageBytes(), original.Bytes());
+
+  std::set<std::string> expected;
+  for (std::size_t i = 0; i < 48; ++i) {
+    const std::size_t at = ENTRY12_ADDRESS + 2 * i;
+    const std::uint8_t first = original.Bytes()[at];
+    const std::uint8_t second = original.Bytes()[at + 1];
+    if (DecodeColorWord(first, second) == NewLevels(i))
+      continue;
+    const ColorWord word = EncodeColorWord(NewLevels(i));
+    expected.insert("entry 12 line " + std::to_string(1 + i / 16) + " color " +
+                    std::to_string(i % 16) + " at " + Hex(static_cast<std::uint32_t>(at), 6) +
+                    ": " + Hex(std::uint32_t(first << 8 | second), 4) + " -> " +
+                    Hex(std::uint32_t(word.First << 8 | word.Second), 4));
+  }
+  std::set<std::string> printed;
+  std::string last;
+  for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    last = run.out.substr(start, end - start);
+    if (last.starts_with("entry 12 line"))
+      printed.insert(last);
+  }
+  EXPECT_EQ(printed, expected);
+  EXPECT_EQ(last, "entry 12 \"Palette 12\": " + std::to_string(expected.size()) +
+                      " color words would change; dry run, nothing written");
+}
+
+TEST_F(QvpalTest, DiffAfterAnImportListsExactlyTheImportedColors)
+{
+  const fs::path build_b = dir / "build-b.bin";
+  original.WriteTo(build_b);
+  // Three colors of the shared palette and two of entry 12 change in build B.
+  struct Change
+  {
+    std::size_t entry, first_entry, line, color;
+    std::uint32_t address;
+  };
+  const Change changes[] = {{7, 1, 1, 0, SHARED_ADDRESS},
+                            {7, 1, 2, 5, SHARED_ADDRESS},
+                            {7, 1, 4, 15, SHARED_ADDRESS},
+                            {12, 12, 1, 3, ENTRY12_ADDRESS},
+                            {12, 12, 3, 9, ENTRY12_ADDRESS}};
+  std::set<std::string> expected_text;
+  std::set<std::string> expected_json;
+  for (const Change& change : changes) {
+    const std::size_t lines = change.entry == 7 ? 4 : 3;
+    const std::size_t index = 16 * (change.line - 1) + change.color;
+    const std::uint32_t at = change.address + static_cast<std::uint32_t>(2 * index);
+    const ColorWord old_word{original.Bytes()[at], original.Bytes()[at + 1]};
+    PaletteColor color = DecodeColorWord(old_word.First, old_word.Second);
+    color.Red = static_cast<std::uint8_t>((color.Red + 1) % 8);
+    // Import the entry's own colors with the one color changed.
+    const std::vector<std::uint8_t> current = ReadFileBytes(build_b);
+    const fs::path gpl = WriteGpl("change.gpl", 16 * lines, [&](std::size_t i) {
+      const std::size_t w = change.address + 2 * i;
+      return i == index ? color : DecodeColorWord(current[w], current[w + 1]);
+    });
+    const QvpalRun run =
+        Run({"import", build_b.string(), "--entry", std::to_string(change.entry), gpl.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ColorWord new_word = EncodeColorWord(color);
+    const std::uint32_t old_value = std::uint32_t(old_word.First << 8 | old_word.Second);
+    const std::uint32_t new_value = std::uint32_t(new_word.First << 8 | new_word.Second);
+    // A shared color is listed once, under the group's first entry, naming the others.
+    const bool shared = change.entry == 7;
+    std::string also_json;
+    for (const int other : {7, 8, 9, 10}) {
+      also_json += std::string(also_json.empty() ? "" : ", ") +
+                   "{\"entry\": " + std::to_string(other) +
+                   ", \"line\": " + std::to_string(change.line) +
+                   ", \"color\": " + std::to_string(change.color) + "}";
+    }
+    expected_text.insert("entry " + std::to_string(change.first_entry) + " \"Palette " +
+                         std::to_string(change.first_entry) + "\" line " +
+                         std::to_string(change.line) + " color " + std::to_string(change.color) +
+                         " at " + Hex(at, 6) + ": " + Hex(old_value, 4) + " -> " +
+                         Hex(new_value, 4) + (shared ? " (also entries 7, 8, 9, 10)" : ""));
+    expected_json.insert(
+        "{\"entry\": " + std::to_string(change.first_entry) + ", \"name\": \"Palette " +
+        std::to_string(change.first_entry) + "\", \"line\": " + std::to_string(change.line) +
+        ", \"color\": " + std::to_string(change.color) + ", \"address\": " + std::to_string(at) +
+        ", \"old\": " + std::to_string(old_value) + ", \"new\": " + std::to_string(new_value) +
+        (shared ? ", \"also\": [" + also_json + "]" : "") + "}");
+  }
+
+  const QvpalRun text = Run({"diff", image.string(), build_b.string()});
+  EXPECT_EQ(text.status, 1) << text.err;
+  std::set<std::string> listed;
+  for (std::size_t start = 0, end; (end = text.out.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    listed.insert(text.out.substr(start, end - start));
+  EXPECT_EQ(listed, expected_text);
+
+  const QvpalRun json = Run({"diff", image.string(), build_b.string(), "--json"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_TRUE(json.out.starts_with("{\"game\": 6, \"differences\": [")) << json.out;
+  std::size_t records = 0;
+  for (std::size_t at = 0; (at = json.out.find("\"name\": ", at)) != std::string::npos; ++at)
+    ++records;
+  EXPECT_EQ(records, expected_json.size());
+  for (const std::string& record : expected_json)
+    EXPECT_NE(json.out.find(record), std::string::npos) << record << "\n" << json.out;
+
+  const QvpalRun same = Run({"diff", image.string(), image.string()});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+}
+
+TEST_F(QvpalTest, ExportThenImportChangesNoByteInEveryFormat)
+{
+  // Entry 3 overlaps entry 4 from another address; entry 7 shares; the builder's words
+  // include bits that carry no color, which a needless rewrite would clear.
+  for (const char* format : {"text", "bin", "gpl", "pal", "act"}) {
+    for (const char* entry : {"3", "4", "7", "12"}) {
+      SCOPED_TRACE(std::string(format) + ", entry " + entry);
+      const fs::path file = dir / (std::string("palette.") + format);
+      const QvpalRun exported = Run(
+          {"export", image.string(), "--entry", entry, "--format", format, "--out", file.string()});
+      ASSERT_EQ(exported.status, 0) << exported.err;
+      const QvpalRun imported =
+          Run({"import", image.string(), "--entry", entry, file.string(), "--format", format});
+      ASSERT_EQ(imported.status, 0) << imported.err;
+      EXPECT_NE(imported.out.find(": 0 color words changed"), std::string::npos) << imported.out;
+      ASSERT_EQ(ImageBytes(), original.Bytes());
+    }
+  }
+  // Standard output and standard input carry the clipboard text the same way.
+  const QvpalRun text = Run({"export", image.string(), "--entry", "5"});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.size(), 198u);
+  EXPECT_TRUE(text.out.starts_with("QVTP_"));
+  const QvpalRun back =
+      Run({"import", image.string(), "--entry", "5", "-", "--format", "text"}, text.out);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(ImageBytes(), original.Bytes());
+}
+
+TEST_F(QvpalTest, ExportAllWritesOneNamedFilePerEntry)
+{
+  const fs::path out = dir / "palettes" / "sk";
+  const QvpalRun run =
+      Run({"export", image.string(), "--all", "--format", "gpl", "--out", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> names;
+  for (const fs::directory_entry& file : fs::directory_iterator(out))
+    names.insert(file.path().filename().string());
+  EXPECT_EQ(names.size(), 66u);
+  EXPECT_TRUE(names.count("01-Palette-1.gpl"));
+  EXPECT_TRUE(names.count("66-Palette-66.gpl"));
+  const std::vector<std::uint8_t> first = ReadFileBytes(out / "07-Palette-7.gpl");
+  EXPECT_TRUE(
+      std::string(first.begin(), first.end()).starts_with("GIMP Palette\nName: Palette 7\n"));
+
+  // A qvpal built without libpng refuses PNG and writes nothing.
+  const QvpalRun png = Run({"export", image.string(), "--entry", "2", "--out",
+                            (dir / "two.png").string(), "--cell", "4"});
+  if (png.status == 1 && png.err.find("built without libpng") != std::string::npos) {
+    EXPECT_FALSE(fs::exists(dir / "two.png"));
+    return;
+  }
+  ASSERT_EQ(png.status, 0) << png.err;
+  const std::vector<std::uint8_t> sheet = ReadFileBytes(dir / "two.png");
+  EXPECT_TRUE(std::string(sheet.begin(), sheet.end()).starts_with("\x89PNG\r\n"));
+}
+
+TEST_F(QvpalTest, ListAndCheckDescribeTheImage)
+{
+  const QvpalRun json = Run({"list", image.string(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(json.out.starts_with("{\"game\": 6, \"game_name\": \"Sonic K / 3K\", \"entries\": ["))
+      << json.out;
+  EXPECT_NE(json.out.find("{\"entry\": 7, \"name\": \"Palette 7\", \"address\": 690492, "
+                          "\"lines\": 4, \"slot\": 10, \"captions\": [\"Palette 7 line 1\", "
+                          "\"Palette 7 line 2\", \"Palette 7 line 3\", \"Palette 7 line 4\"]}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"entry\": 66,"), std::string::npos);
+
+  const QvpalRun list = Run({"list", image.string()});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("  7  0x0A893C  4 lines  Palette 7\n"
+                          "     shares its colors with 1, 8, 9, 10\n"),
+            std::string::npos)
+      << list.out;
+
+  const QvpalRun check = Run({"check", image.string()});
+  ASSERT_EQ(check.status, 0) << check.err;
+  const std::uint16_t sum = original.ComputeChecksum();
+  EXPECT_NE(check.out.find("game: 6 (Sonic K / 3K), recognised from the header"),
+            std::string::npos);
+  EXPECT_NE(check.out.find("palette table: 66 rows at 0xA872C, 66 of them point at a palette"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("checksum: stored " + Hex(sum, 4) + ", summed " + Hex(sum, 4)),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find(", valid\n"), std::string::npos);
+}
+
+TEST_F(QvpalTest, UsageErrorsExitWith2AndFailuresWith1)
+{
+  const std::string img = image.string();
+  WriteTextFile(dir / "bad.gpl", "GIMP Palette\n0 0 0 first\n0 0 zero\n");
+  RomImage sonic1 = BuildGameImage(1);
+  sonic1.WriteTo(dir / "s1.bin");
+  struct Case
+  {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, 2, "Usage: qvpal COMMAND"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{"list"}, 2, "qvpal list: give one IMAGE"},
+      {{"list", img, "--entry", "3"}, 2, "unknown option --entry"},
+      {{"list", img, "--game", "7"}, 2, "--game takes a game number 1 to 6"},
+      {{"export", img}, 2, "give either --entry K or --all"},
+      {{"export", img, "--entry", "67"}, 2, "no entry 67: game 6 has entries 1 to 66"},
+      {{"export", img, "--all", "--format", "gpl"}, 2, "--all needs --format F and --out DIR"},
+      {{"export", img, "--entry", "1", "--out", "x.jpg"}, 2, "cannot tell the format"},
+      {{"import", img, "--entry", "1", "x.png"}, 2, "png is written only"},
+      {{"import", img, "--entry", "1", "x.gpl", "--scale", "40"}, 2, "--scale takes 32, 36"},
+      {{"import", img, "--entry", "1", (dir / "missing.gpl").string()},
+       1,
+       "missing.gpl: cannot open it"},
+      {{"import", img, "--entry", "1", (dir / "bad.gpl").string()},
+       1,
+       "bad.gpl: line 3: expected 3 numbers 0 to 255, found \"zero\""},
+      {{"list", (dir / "nothing.bin").string()}, 1, "nothing.bin: cannot open it"},
+      {{"export", img, "--entry", "1", "--out", img}, 1, "that is the image itself"},
+      {{"diff", img, (dir / "s1.bin").string()}, 2, "is game 1 (Sonic 1)"},
+      {{"diff", img, (dir / "nothing.bin").string()}, 2, "cannot open it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const QvpalRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ImageBytes(), original.Bytes());
+}
+
+TEST_F(QvpalTest, HelpExplainsEveryCommand)
+{
+  const QvpalRun help = RunQvpal({"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* command : {"list", "export", "import", "diff", "check"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(help.out.find(std::string("  ") + command + " IMAGE"), std::string::npos);
+    const QvpalRun own = RunQvpal({command, "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_TRUE(own.out.starts_with(std::string("Usage: qvpal ") + command)) << own.out;
+  }
+}
+
+} // namespace
