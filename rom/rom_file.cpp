@@ -22,6 +22,11 @@ RomFile::~RomFile()
   Close();
 }
 
+std::optional<RomFile> RomFile::Open(const std::string& utf8_path, Mode mode, std::string* error)
+{
+  return Open(PathFromUtf8(utf8_path), mode, error);
+}
+
 std::optional<std::vector<std::uint8_t>> RomFile::BytesAt(std::uint64_t offset,
                                                           std::size_t count) const
 {

@@ -30,6 +30,10 @@ public:
   // programs may keep reading, writing, renaming or deleting the file while it is open.
   static std::optional<RomFile> Open(const std::filesystem::path& path, Mode mode,
                                      std::string* error = nullptr);
+  // The same for a path kept as text, which is UTF-8 (see PathFromUtf8). Text never reaches
+  // the overload above by the standard conversion, which is not UTF-8 on Windows.
+  static std::optional<RomFile> Open(const std::string& utf8_path, Mode mode,
+                                     std::string* error = nullptr);
 
   RomFile(RomFile&& other) noexcept;
   RomFile& operator=(RomFile&& other) noexcept;
@@ -84,6 +88,14 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 // The path as UTF-8 text.
 std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The running program's own file, resolved through links (a bin/ launcher), or an empty path
+// where the system cannot say.
+std::filesystem::path ProgramPath();
+
+// The program's arguments, without its own name, as UTF-8 text. Windows hands a program its
+// arguments in the ANSI code page, so there they are read again from the command line.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // The user's own data folder (XDG_DATA_HOME, by default ~/.local/share, on POSIX; %APPDATA%
 // on Windows), or nothing when the environment names none.

@@ -1,15 +1,16 @@
 // RomFile and the rest of the system layer on POSIX systems.
 
+#include "rom/rom_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
-
-#include "rom/rom_file.h"
 
 std::string SystemReason(int error_number)
 {
@@ -24,6 +25,21 @@ std::filesystem::path PathFromUtf8(std::string_view utf8)
 std::string Utf8FromPath(const std::filesystem::path& path)
 {
   return path.native();
+}
+
+std::filesystem::path ProgramPath()
+{
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec); // Linux
+  return ec ? std::filesystem::path() : self;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  return args;
 }
 
 std::optional<std::filesystem::path> UserDataDir()

@@ -1,14 +1,17 @@
 // RomFile and the rest of the system layer on Windows. Paths reach the system as UTF-16 and
 // its texts come back as UTF-8.
 
+#include "rom/rom_file.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
+// clang-format off
 #include <windows.h>
-
-#include "rom/rom_file.h"
+#include <shellapi.h> // after windows.h, whose types it uses
+// clang-format on
 
 namespace {
 
@@ -155,6 +158,38 @@ std::filesystem::path PathFromUtf8(std::string_view utf8)
 std::string Utf8FromPath(const std::filesystem::path& path)
 {
   return Utf8FromWide(path.native());
+}
+
+std::filesystem::path ProgramPath()
+{
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0)
+      return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return std::filesystem::path(name);
+    }
+    name.resize(2 * name.size()); // cut short: try again with more room
+  }
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  if (wide == nullptr) {
+    for (int i = 1; i < argc; ++i)
+      args.emplace_back(argv[i]);
+    return args;
+  }
+  for (int i = 1; i < count; ++i)
+    args.push_back(Utf8FromWide(wide[i]));
+  ::LocalFree(wide);
+  return args;
 }
 
 std::optional<std::filesystem::path> UserDataDir()

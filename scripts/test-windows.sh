@@ -23,7 +23,7 @@ fi
 
 started=$SECONDS
 echo "== Windows build (MinGW-w64 cross build)"
-cmake -S . -B build-win -G Ninja -DQVP_WERROR="$werror" \
+cmake -S . -B build-win -G Ninja -DQVP_WERROR="$werror" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake >/dev/null
 cmake --build build-win -j "$jobs"
 

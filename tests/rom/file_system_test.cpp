@@ -38,6 +38,7 @@ TEST(FileSystemTest, NonAsciiNamesLoadAndSave)
     EXPECT_EQ(Utf8FromPath(PathFromUtf8(rom_text)), rom_text);
     const RomImage image = BuildGameImage(1);
     image.WriteTo(PathFromUtf8(rom_text));
+    EXPECT_TRUE(RomFile::Open(rom_text, RomFile::Mode::Read)); // text is taken as UTF-8
 
     PaletteStore store;
     InitTables(store);

@@ -119,6 +119,51 @@ private:
   std::string m_reply;
 };
 
+// What a program run to its end gave.
+struct ProgramRun
+{
+  DWORD status = 0xFFFFFFFF;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with the command line as given (its first word is what the program sees as
+// its own name), standard output and error into files of `dir`.
+ProgramRun RunProgram(const fs::path& program, std::wstring command_line, const fs::path& dir)
+{
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const fs::path out_path = dir / "out.txt";
+  const fs::path err_path = dir / "err.txt";
+  const HANDLE out = ::CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE err = ::CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  ProgramRun run;
+  if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       dir.c_str(), &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, 60000);
+    ::GetExitCodeProcess(process.hProcess, &run.status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  const auto text = [](const fs::path& path) {
+    const Bytes bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  run.out = text(out_path);
+  run.err = text(err_path);
+  return run;
+}
+
 class WindowsFileTest : public testing::Test
 {
 protected:
@@ -306,6 +351,34 @@ TEST_F(WindowsFileTest, DevicesPipesAndFoldersAreRefusedWithoutWaiting)
     ::CloseHandle(instances[i]);
     ::CloseHandle(connects[i].hEvent);
   }
+}
+
+TEST_F(WindowsFileTest, QvpalTakesAnyPathOnItsCommandLineAndFindsItsLabelFiles)
+{
+#ifndef QVP_QVPAL_EXE
+  GTEST_SKIP() << "no qvpal in this build";
+#else
+  // cmd starts a program found on the PATH with the name as typed on its command line, so
+  // the program's folder must come from the system, not from that name. The image's name is
+  // outside the ANSI code page and written with backslashes.
+  const fs::path qvpal = fs::path(QVP_QVPAL_EXE);
+  std::string dir = Utf8FromPath(m_dir.Path());
+  for (char& c : dir) {
+    if (c == '/')
+      c = '\\';
+  }
+  const std::string image =
+      dir + "\\S\xC3\xB6nic 2 \xE3\x82\xBD\xE3\x83\x8B\xE3\x83\x83\xE3\x82\xAF.bin";
+  BuildGameImage(1).WriteTo(PathFromUtf8(image));
+  const std::wstring quoted = L" \"" + PathFromUtf8(image).wstring() + L"\"";
+  for (const std::wstring& command : {L"qvpal list" + quoted, L"qvpal check" + quoted}) {
+    SCOPED_TRACE(Utf8FromPath(fs::path(command)));
+    const ProgramRun run = RunProgram(qvpal, command, m_dir.Path());
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.err.find("not found"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Sonic 1"), std::string::npos) << run.out;
+  }
+#endif
 }
 
 } // namespace
