@@ -501,8 +501,7 @@ ImageInStore LoadImage(const std::string& path, const Options& options, const fs
 
 // Reports why the image cannot be used and returns false, or warns about missing labels
 // and returns true.
-bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err,
-                bool need_rows = true)
+bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err)
 {
   switch (image.result.status) {
   case LoadStatus::CannotOpen:
@@ -517,7 +516,7 @@ bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream
     break;
   }
   const PaletteStore& store = *image.store;
-  if (need_rows && image.result.valid_rows == 0) {
+  if (image.result.valid_rows == 0) {
     const GameInfo* game = CurrentGame(store);
     err << "qvpal: " << path << ": no row of the palette table of game " << int{store.GameType}
         << " (" << image.count << " rows at 0x" << (game ? game->TableOffset : "")

@@ -39,7 +39,7 @@ TEST(ColorPicker, TextBoxChainsEndWithBoxBarAndSampleInStep)
       {Channel::Blue, 3, "-1", 3, "-1", 0},
       {Channel::Green, 3, "", 0, "0", 1},
       {Channel::Blue, 3, "abc", 0, "0", 1},
-      {Channel::Green, 3, ".5", 0, "0", 1}, // "0.5" does not fit a two-character box
+      {Channel::Green, 3, ".5", 0, "0", 1},  // "0.5" does not fit a two-character box
       {Channel::Red, 3, "5e9", 3, "500", 0}, // plain digits, cut to the box: still refused
       {Channel::Green, 3, "9e9", 3, "9", 0},
   };
