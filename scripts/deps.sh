@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          xvfb xauth clang-format clang-14 libclang-rt-14-dev)
+          xvfb xauth xdotool imagemagick desktop-file-utils appstream
+          clang-format clang-14 libclang-rt-14-dev)
 # The Windows cross build and its tests under Wine: wanted, but the rest works without them.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
 

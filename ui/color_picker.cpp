@@ -7,7 +7,8 @@
 
 #include "model/color_codec.h"
 #include "model/numeric_value.h"
-#include "ui/qt_toolkit.h"
+#include "ui/color_panel.h"
+#include "ui/picker_scroll_bar.h"
 
 void ScrollBarChange(PaletteStore& store, const PickerControls& picker, Channel channel)
 {

@@ -1,7 +1,11 @@
 #pragma once
 
-// The menu commands' texts and the seams through which they reach the modal dialogs.
+// The menu bar's commands: their names, captions and shortcuts, the texts of the messages
+// they show, and the seams through which they reach the modal dialogs. The handlers are
+// Main's (main_window_commands.cpp).
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,11 +13,48 @@
 
 #include <QMessageBox>
 
-class QFileDialog;
-class QWidget;
-
 inline constexpr char OPEN_ROM_TITLE[] = "Load Rom...";
 inline constexpr char OPEN_ROM_FILTER[] = "Sonic ROM (*.BIN)";
+
+// One command of a menu: its object name, its caption ("&" marks the access key) and its
+// shortcut in QKeySequence's portable text (none when null).
+struct MenuCommand
+{
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+};
+
+struct MenuLayout
+{
+  const char* name;
+  const char* caption;
+  std::array<MenuCommand, 3> commands;
+  std::size_t count;
+};
+
+// File, Edit and Help, in this order. The shortcuts are the same on every system; a text box
+// with the focus keeps Ctrl+C and Ctrl+V for itself.
+inline constexpr std::array<MenuLayout, 3> MENUS = {{
+    {"MFile",
+     "&File",
+     {{{"SMLoad", "&Load ROM...", "Ctrl+O"},
+       {"SMSave", "&Save changes", "Ctrl+S"},
+       {"SMExit", "&Exit", "Ctrl+Q"}}},
+     3},
+    {"MEdit",
+     "&Edit",
+     {{{"SMCopy", "&Copy", "Ctrl+C"},
+       {"SMPaste", "&Paste", "Ctrl+V"},
+       {nullptr, nullptr, nullptr}}},
+     2},
+    {"MHelp",
+     "&Help",
+     {{{"SMUse", "&How to use ?", nullptr},
+       {"SMAbout", "&About...", nullptr},
+       {nullptr, nullptr, nullptr}}},
+     2},
+}};
 
 // Message bodies break their lines with LF CR.
 inline constexpr std::string_view HOW_TO_USE_TITLE = "How to use ?";
@@ -45,10 +86,13 @@ using RomChooser = std::function<std::optional<std::string>()>;
 using Messenger =
     std::function<void(QMessageBox::Icon icon, std::string_view title, std::string_view body)>;
 
-// The file dialog of the Load ROM command: title, *.BIN filter (matched in any letter case),
-// an existing file only, opening in `directory`.
-QFileDialog* CreateOpenRomDialog(QWidget* parent, const QString& directory);
+// True when a chosen file name is empty or made of blanks only: the command then does nothing.
+bool IsBlankFileName(std::string_view text);
 
 // The message for an image that could not be opened, and for a save that failed.
 std::string LoadFailedMessage(std::string_view path, std::string_view reason);
 std::string SaveFailedMessage(std::string_view path, std::string_view reason);
+
+// The message after a load that found no palette in the pointer table (title OPEN_ROM_TITLE):
+// the table is not where this game keeps it.
+std::string NoPaletteTableMessage(std::string_view path);

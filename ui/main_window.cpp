@@ -1,20 +1,24 @@
 #include "ui/main_window.h"
 
-#include <cstdio>
 #include <utility>
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "model/color_codec.h"
-#include "model/numeric_value.h"
-#include "ui/qt_toolkit.h"
+#include "ui/app_icon.h"
+#include "ui/color_panel.h"
+#include "ui/message_box.h"
+#include "ui/picker_scroll_bar.h"
+#include "ui/qt_text.h"
+#include "ui/swatch.h"
+#include "ui/swatch_description.h"
 
 namespace {
 
@@ -32,15 +36,16 @@ struct ChannelLayout
   const char* caption_name;
   const char* bar_name;
   const char* box_name;
+  const char* box_accessible_name;
   QRect caption_rect;
   int top;
   int max_length;
 };
 
 constexpr std::array<ChannelLayout, 3> CHANNELS = {{
-    {"Red:", "S3KRL", "S3KR", "S3KRT", Twips(360, 120, 495, 255), 120, 3},
-    {"Green:", "S3KGL", "S3KG", "S3KGT", Twips(240, 480, 615, 255), 480, 2},
-    {"Blue:", "S3KBL", "S3KB", "S3KBT", Twips(360, 840, 495, 255), 840, 2},
+    {"Red:", "S3KRL", "S3KR", "S3KRT", "Red level", Twips(360, 120, 495, 255), 120, 3},
+    {"Green:", "S3KGL", "S3KG", "S3KGT", "Green level", Twips(240, 480, 615, 255), 480, 2},
+    {"Blue:", "S3KBL", "S3KB", "S3KBT", "Blue level", Twips(360, 840, 495, 255), 840, 2},
 }};
 
 constexpr std::array<const char*, SWATCH_ROWS> ROW_NAMES = {"PAL1", "PAL2", "PAL3", "PAL4"};
@@ -48,42 +53,7 @@ constexpr std::array<const char*, SWATCH_ROWS> CAPTION_NAMES = {"PAL1L", "PAL2L"
 constexpr std::array<int, SWATCH_ROWS> CAPTION_TOPS = {1800, 2640, 3480, 4320};
 constexpr std::array<int, SWATCH_ROWS> ROW_TOPS = {2040, 2880, 3720, 4560};
 
-const std::string& LineLabel(const PaletteEntry& entry, int line)
-{
-  switch (line) {
-  case 1:
-    return entry.LineLabel1;
-  case 2:
-    return entry.LineLabel2;
-  case 3:
-    return entry.LineLabel3;
-  default:
-    return entry.LineLabel4;
-  }
-}
-
 } // namespace
-
-std::string SwatchDescription(const PaletteStore& store, int line, int color)
-{
-  char head[48];
-  std::snprintf(head, sizeof head, "Line %d, color %d", line, color);
-  const PaletteEntry* entry = SelectedEntryRow(store);
-  if (store.GameType == 0 || store.SelectedEntry == 0 || entry == nullptr)
-    return std::string(head) + " \u2014 no palette loaded";
-  // Row 1 always shows the store; rows beyond the line count show the marker.
-  if (line > 1 && entry->LineCount < line)
-    return std::string(head) + " \u2014 not in this palette";
-  const PaletteColor* cell = SelectedCell(store, line, color);
-  if (cell == nullptr)
-    return head;
-  const ColorWord word = EncodeColorWord(*cell);
-  const long long offset = static_cast<long long>(entry->Address) + 32LL * (line - 1) + 2LL * color;
-  char tail[96];
-  std::snprintf(tail, sizeof tail, " \u2014 R%d G%d B%d \u2014 offset 0x%04llX \u2014 %02X%02X",
-                cell->Red, cell->Green, cell->Blue, offset, word.First, word.Second);
-  return std::string(head) + tail;
-}
 
 Main::Main(PaletteStore& store, std::filesystem::path program_dir, QWidget* parent)
     : QMainWindow(parent), m_store(store), m_program_dir(std::move(program_dir))
@@ -128,6 +98,8 @@ void Main::CreateWidgets()
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
+  // A ROM image dropped on the window is loaded (main_window_commands.cpp).
+  setAcceptDrops(true);
 
   m_client = new QWidget(this);
   m_client->setObjectName("client");
@@ -148,9 +120,12 @@ void Main::CreateWidgets()
 
     m_boxes[k] = new QLineEdit("0", m_client);
     m_boxes[k]->setObjectName(channel.box_name);
+    m_boxes[k]->setAccessibleName(channel.box_accessible_name);
     m_boxes[k]->setAlignment(Qt::AlignCenter);
     m_boxes[k]->setMaxLength(channel.max_length);
     m_boxes[k]->setGeometry(Twips(5640, channel.top, 975, 285));
+    // A file dropped here opens, as anywhere on the window, instead of typing its name.
+    m_boxes[k]->setAcceptDrops(false);
     caption->setBuddy(m_bars[k]);
   }
 
@@ -186,16 +161,19 @@ void Main::CreateWidgets()
       swatch->setObjectName(ROW_NAMES[row]);
       swatch->setAccessibleName(QString("Line %1, color %2").arg(row + 1).arg(i));
       swatch->setGeometry(Twips(120 + 480 * static_cast<int>(i), ROW_TOPS[row], 480, 480));
+      // A click gives the swatch the focus; Tab reaches one swatch of the grid (MakeTabStop).
+      swatch->setFocusPolicy(Qt::ClickFocus);
       const int line = static_cast<int>(row) + 1;
       const int color = static_cast<int>(i);
-      swatch->SetToolTipSource([this, line, color] {
+      swatch->SetDescriptionSource([this, line, color] {
         return QString::fromStdString(SwatchDescription(m_store, line, color));
       });
       m_swatches[row][i] = swatch;
     }
   }
+  MakeTabStop(*m_swatches[0][0]);
 
-  // Keyboard order: the picker channel by channel, then the palette list.
+  // Keyboard order: the picker channel by channel, the palette list, then the grid.
   QWidget* previous = m_bars[0];
   for (QWidget* next : {static_cast<QWidget*>(m_boxes[0]), static_cast<QWidget*>(m_bars[1]),
                         static_cast<QWidget*>(m_boxes[1]), static_cast<QWidget*>(m_bars[2]),
@@ -203,52 +181,34 @@ void Main::CreateWidgets()
     setTabOrder(previous, next);
     previous = next;
   }
+  for (const auto& row : m_swatches)
+    for (Swatch* swatch : row) {
+      setTabOrder(previous, swatch);
+      previous = swatch;
+    }
 }
 
 void Main::CreateMenus()
 {
-  struct Command
-  {
-    const char* name;
-    const char* caption;
-    void (Main::*handler)();
-  };
-  struct MenuLayout
-  {
-    const char* name;
-    const char* caption;
-    std::array<Command, 3> commands;
-    std::size_t count;
-  };
-  const std::array<MenuLayout, 3> menus = {{
-      {"MFile",
-       "&File",
-       {{{"SMLoad", "&Load ROM...", &Main::SMLoad_Click},
-         {"SMSave", "&Save changes", &Main::SMSave_Click},
-         {"SMExit", "&Exit", &Main::SMExit_Click}}},
-       3},
-      {"MEdit",
-       "&Edit",
-       {{{"SMCopy", "&Copy", &Main::SMCopy_Click},
-         {"SMPaste", "&Paste", &Main::SMPaste_Click},
-         {nullptr, nullptr, nullptr}}},
-       2},
-      {"MHelp",
-       "&Help",
-       {{{"SMUse", "&How to use ?", &Main::SMUse_Click},
-         {"SMAbout", "&About...", &Main::SMAbout_Click},
-         {nullptr, nullptr, nullptr}}},
-       2},
+  using Handler = void (Main::*)();
+  // The handlers of MENUS' commands, menu by menu, in the same order.
+  const std::array<std::array<Handler, 3>, 3> handlers = {{
+      {&Main::SMLoad_Click, &Main::SMSave_Click, &Main::SMExit_Click},
+      {&Main::SMCopy_Click, &Main::SMPaste_Click, nullptr},
+      {&Main::SMUse_Click, &Main::SMAbout_Click, nullptr},
   }};
-  for (const MenuLayout& layout : menus) {
+  for (std::size_t m = 0; m < MENUS.size(); ++m) {
+    const MenuLayout& layout = MENUS[m];
     QMenu* menu = menuBar()->addMenu(layout.caption);
     menu->setObjectName(layout.name);
     for (std::size_t k = 0; k < layout.count; ++k) {
-      const Command& command = layout.commands[k];
+      const MenuCommand& command = layout.commands[k];
       QAction* action = menu->addAction(command.caption);
       action->setObjectName(command.name);
+      if (command.shortcut != nullptr)
+        action->setShortcut(QKeySequence(command.shortcut, QKeySequence::PortableText));
       // The handler runs after the menu has closed, as a click event of its own.
-      connect(action, &QAction::triggered, this, command.handler);
+      connect(action, &QAction::triggered, this, handlers[m][k]);
     }
   }
 }
@@ -278,105 +238,18 @@ void Main::ConnectWidgets()
       connect(swatch, &Swatch::MouseDown, this, [this, handler, index](int button) {
         (this->*handler)(index, static_cast<std::int16_t>(button));
       });
+      const int line = static_cast<int>(row) + 1;
+      connect(swatch, &Swatch::MoveFocus, this, [this, line, index](int rows, int columns) {
+        MoveSwatchFocus(line, index, rows, columns);
+      });
+      connect(swatch, &Swatch::FocusEntered, this, [this, swatch] { MakeTabStop(*swatch); });
     }
 }
 
 void Main::Form_Load()
 {
-  m_open_rom_directory = QString::fromStdString(m_program_dir.string());
+  m_open_rom.folder = FirstRomFolder(QFileInfo(m_program_dir).absoluteFilePath());
   InitTables(m_store);
-}
-
-void Main::PALLIST_Click(int position)
-{
-  if (auto entry = ToUnsigned8(static_cast<std::int64_t>(position) + 1))
-    m_store.SelectedEntry = *entry;
-  for (int line = 1; line <= SWATCH_ROWS; ++line)
-    if (const PaletteEntry* row = SelectedEntryRow(m_store))
-      m_captions[static_cast<std::size_t>(line - 1)]->setText(FromStoreText(LineLabel(*row, line)));
-  ShowPalette();
-}
-
-void Main::ShowPalette()
-{
-  const PaletteEntry* entry = SelectedEntryRow(m_store);
-  const int line_count = entry != nullptr ? entry->LineCount : 0;
-  for (std::size_t i = 0; i < SWATCHES_PER_ROW; ++i)
-    for (std::size_t row = 0; row < SWATCH_ROWS; ++row) {
-      const int line = static_cast<int>(row) + 1;
-      if (line > 1 && line_count < line) {
-        m_swatches[row][i]->SetColor(MARKER_COLOR);
-        continue;
-      }
-      if (const PaletteColor* cell = SelectedCell(m_store, line, static_cast<int>(i)))
-        m_swatches[row][i]->SetColor(ToScreenColor(*cell, m_store.Levels));
-    }
-}
-
-void Main::S3KR_Change()
-{
-  ScrollBarChange(m_store, m_picker, Channel::Red);
-}
-void Main::S3KG_Change()
-{
-  ScrollBarChange(m_store, m_picker, Channel::Green);
-}
-void Main::S3KB_Change()
-{
-  ScrollBarChange(m_store, m_picker, Channel::Blue);
-}
-void Main::S3KRT_Change()
-{
-  TextBoxChange(m_picker, Channel::Red);
-}
-void Main::S3KGT_Change()
-{
-  TextBoxChange(m_picker, Channel::Green);
-}
-void Main::S3KBT_Change()
-{
-  TextBoxChange(m_picker, Channel::Blue);
-}
-
-void Main::PAL1_MouseDown(std::int16_t index, std::int16_t button)
-{
-  SwatchMouseDown(1, index, button);
-}
-void Main::PAL2_MouseDown(std::int16_t index, std::int16_t button)
-{
-  SwatchMouseDown(2, index, button);
-}
-void Main::PAL3_MouseDown(std::int16_t index, std::int16_t button)
-{
-  SwatchMouseDown(3, index, button);
-}
-void Main::PAL4_MouseDown(std::int16_t index, std::int16_t button)
-{
-  SwatchMouseDown(4, index, button);
-}
-
-void Main::SwatchMouseDown(std::uint8_t row, std::int16_t index, std::int16_t button)
-{
-  if (index < 0 || index >= SWATCHES_PER_ROW)
-    return;
-  Swatch& swatch = SwatchAt(row, index);
-  if (button == 1) {
-    StoreColor(row, index);
-    if (const PaletteColor* cell = SelectedCell(m_store, row, index))
-      swatch.SetColor(ToScreenColor(*cell, m_store.Levels));
-  }
-  if (button == 2)
-    PickColor(static_cast<std::int32_t>(swatch.Color()));
-}
-
-void Main::StoreColor(std::uint8_t row, std::int16_t index)
-{
-  ::StoreColor(m_store, m_picker, row, index);
-}
-
-void Main::PickColor(std::int32_t color)
-{
-  ::PickColor(m_picker, color);
 }
 
 Swatch& Main::SwatchAt(int row, int index) const

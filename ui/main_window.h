@@ -1,14 +1,20 @@
 #pragma once
 
 // Main, the editor's only window: the color picker, the palette list and the grid of four rows
-// of sixteen swatches, with the menu bar. It holds the handlers of its controls and menus; the
-// picker's steps live in color_picker, the menus' in commands, Copy and Paste in
-// palette_clipboard.
+// of sixteen swatches, with the menu bar. Its member functions live in files named for its
+// parts:
+//   main_window.cpp           the controls, their places and connections, Form_Load
+//   main_window_display.cpp   the palette list's selection and the grid's repaint
+//   main_window_editing.cpp   the picker's handlers, the swatches' mouse and keyboard
+//   main_window_commands.cpp  the menu commands, and files opened from the command line or
+//                             dropped on the window
+// The steps they run are free functions elsewhere: color_picker, palette_clipboard, commands.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -17,13 +23,12 @@
 #include "model/palette_store.h"
 #include "ui/color_picker.h"
 #include "ui/commands.h"
+#include "ui/open_rom_dialog.h"
 #include "ui/toolkit_contract.h"
 
 class ColorPanel;
-class ComboPaletteList;
 class PickerScrollBar;
 class QComboBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class Swatch;
@@ -34,18 +39,14 @@ inline constexpr int SWATCH_ROWS = 4;
 inline constexpr int SWATCHES_PER_ROW = 16;
 inline constexpr char WINDOW_CAPTION[] = "Quorvex-Pal: The Sonic Palette Editor";
 
-// What a swatch stands for, for its tooltip: line and color, the levels, the offset of the
-// color word in the image and the word as saving would write it; or that the selected palette
-// has no such line, or that nothing is loaded.
-std::string SwatchDescription(const PaletteStore& store, int line, int color);
-
 class Main final : public QMainWindow
 {
   Q_OBJECT
 
 public:
-  // Creates the controls with their start values and runs Form_Load. `program_dir` holds the
-  // label files and is where the file dialog opens first.
+  // Creates the controls with their start values and runs Form_Load. `program_dir` is the
+  // program's folder: label files are looked for there after the user's own folder (see
+  // StandardLabelDirs), and the file dialog opens there first when the user can write there.
   Main(PaletteStore& store, std::filesystem::path program_dir, QWidget* parent = nullptr);
   ~Main() override;
 
@@ -54,7 +55,7 @@ public:
   void SetRomChooser(RomChooser chooser);
   void SetMessenger(Messenger messenger);
 
-  // Startup: points the file dialog at the program's directory and fills the constant tables.
+  // Startup: picks the folder the file dialog opens in first and fills the constant tables.
   void Form_Load();
   // The palette list's selection: shows entry position + 1 with its line captions.
   void PALLIST_Click(int position);
@@ -69,7 +70,7 @@ public:
   void S3KGT_Change();
   void S3KBT_Change();
   // Mouse-down on swatch `index` of a row: button 1 stores the picker's color, 2 picks the
-  // swatch's color; other buttons do nothing.
+  // swatch's color; other buttons do nothing. The keyboard raises the same.
   void PAL1_MouseDown(std::int16_t index, std::int16_t button);
   void PAL2_MouseDown(std::int16_t index, std::int16_t button);
   void PAL3_MouseDown(std::int16_t index, std::int16_t button);
@@ -85,6 +86,11 @@ public:
   void SMUse_Click();
   void SMAbout_Click();
 
+  // Loads `path` exactly as Load ROM does with that file chosen in the dialog: the file named
+  // on the command line and a file dropped on the window come here. A relative name counts
+  // from the current folder.
+  void OpenRom(const QString& path);
+
   // The controls, for the handlers' own tests. Row 1 to 4, index 0 to 15.
   Swatch& SwatchAt(int row, int index) const;
   const PickerControls& Picker() const { return m_picker; }
@@ -93,12 +99,23 @@ public:
   ColorPanel& Sample() const { return *m_sample; }
   QWidget& Client() const { return *m_client; }
   PaletteList& List() const;
+  const OpenRomMemory& RomDialogMemory() const { return m_open_rom; }
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void CreateWidgets();
   void CreateMenus();
   void ConnectWidgets();
   void SwatchMouseDown(std::uint8_t row, std::int16_t index, std::int16_t button);
+  // The arrow keys on the grid: the focus goes to the neighbour, staying inside the grid.
+  void MoveSwatchFocus(int row, int index, int rows, int columns);
+  // The swatch that Tab reaches in the grid: the one that had the focus or the click last.
+  void MakeTabStop(Swatch& swatch);
+  // Steps 4 to 6 of Load ROM for a chosen file name.
+  void LoadChosenRom(const std::string& chosen);
   std::optional<std::string> RunOpenRom();
 
   PaletteStore& m_store;
@@ -116,9 +133,8 @@ private:
   std::unique_ptr<ComboPaletteList> m_list;
   std::array<QLabel*, SWATCH_ROWS> m_captions{};
   std::array<std::array<Swatch*, SWATCHES_PER_ROW>, SWATCH_ROWS> m_swatches{};
+  Swatch* m_tab_stop = nullptr;
 
-  // Open_ROM is made on first use; Form_Load only fixes the folder it opens in.
-  QFileDialog* m_open_rom = nullptr;
-  QString m_open_rom_directory;
-  QString m_last_chosen_rom;
+  // Open_ROM itself lives only while it is shown; this is what it keeps between uses.
+  OpenRomMemory m_open_rom;
 };

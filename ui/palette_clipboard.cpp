@@ -1,10 +1,8 @@
 #include "ui/palette_clipboard.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
 
 #include "model/palette_text.h"
-#include "ui/main_window.h"
 
 void CopyPaletteText(const PaletteStore& store, QClipboard& clipboard)
 {
@@ -14,15 +12,4 @@ void CopyPaletteText(const PaletteStore& store, QClipboard& clipboard)
 bool PastePaletteText(PaletteStore& store, const QClipboard& clipboard)
 {
   return ParsePaletteText(clipboard.text().toStdString(), store);
-}
-
-void Main::SMCopy_Click()
-{
-  CopyPaletteText(m_store, *QGuiApplication::clipboard());
-}
-
-void Main::SMPaste_Click()
-{
-  if (PastePaletteText(m_store, *QGuiApplication::clipboard()))
-    ShowPalette();
 }

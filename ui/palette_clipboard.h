@@ -1,6 +1,7 @@
 #pragma once
 
-// Copy and Paste of a whole palette through the system clipboard as plain text.
+// Copy and Paste of a whole palette through the system clipboard as plain text; the text itself
+// is model/palette_text. The menu handlers are Main's (main_window_commands.cpp).
 
 struct PaletteStore;
 class QClipboard;

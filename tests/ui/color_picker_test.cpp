@@ -7,7 +7,9 @@
 
 #include "model/color_codec.h"
 #include "tests/ui/editor_fixture.h"
-#include "ui/qt_toolkit.h"
+#include "ui/color_panel.h"
+#include "ui/picker_scroll_bar.h"
+#include "ui/swatch.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "rom/game_identification.h"
 #include "tests/ui/editor_fixture.h"
 #include "ui/commands.h"
-#include "ui/qt_toolkit.h"
+#include "ui/message_box.h"
+#include "ui/qt_text.h"
+#include "ui/toolkit_contract.h"
 
 namespace {
 

@@ -11,7 +11,13 @@
 #include "model/color_codec.h"
 #include "tests/support/recording_list.h"
 #include "tests/ui/editor_fixture.h"
-#include "ui/qt_toolkit.h"
+#include "ui/app_icon.h"
+#include "ui/color_panel.h"
+#include "ui/picker_scroll_bar.h"
+#include "ui/qt_text.h"
+#include "ui/swatch.h"
+#include "ui/swatch_description.h"
+#include "ui/toolkit_contract.h"
 
 namespace {
 

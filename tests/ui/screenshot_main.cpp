@@ -12,7 +12,7 @@
 #include "tests/support/rom_image.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_window.h"
-#include "ui/qt_toolkit.h"
+#include "ui/swatch.h"
 
 namespace {
 

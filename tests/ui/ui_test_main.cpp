@@ -2,14 +2,20 @@
 // environment names another. Nothing here waits for a person: modal dialogs are answered by
 // the tests' own drivers.
 
-#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Label files of the user's own (XDG_DATA_HOME) never reach the tests; a test that wants
+  // some sets its own folder.
+  qputenv("XDG_DATA_HOME",
+          QByteArray::fromStdString(
+              (std::filesystem::temp_directory_path() / "qvp-no-user-data").string()));
   QApplication app(argc, argv);
   // Closing the editor window in a test must not end the event loops of later tests.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,337 @@
+#!/usr/bin/env bash
+# The editor on a real X display. Runs the built program under Xvfb (its own server, through
+# xvfb-run), drives it with real input events (XTest, through xdotool), and reads the results
+# back from the screen (ImageMagick's import) and from the saved image. Nothing here sleeps for
+# a fixed time: every wait polls for what it expects and gives up after a timeout.
+#
+# usage: run_display_tests.sh QUORVEX_PAL QVP_DISPLAY_FIXTURE
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 QUORVEX_PAL QVP_DISPLAY_FIXTURE" >&2
+  exit 2
+fi
+for tool in xvfb-run xdotool import cmp; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+# A display of our own, large enough for the window at scale 2.
+if [ "${QVP_DISPLAY_SERVER:-}" != "ours" ]; then
+  # -noreset: the server must not restart each time the last editor closes, or the next one
+  # cannot connect while it does.
+  exec env QVP_DISPLAY_SERVER=ours xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
+fi
+
+editor=$(realpath "$1")
+fixture=$(realpath "$2")
+work=$(mktemp -d)
+editor_pid=""
+failures=0
+trap 'stop_editor; rm -rf "$work"' EXIT
+
+# The editor sees a home, data and runtime folder of its own: no label file of the user's,
+# nothing written outside the work folder.
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+
+"$fixture" "$work/files" >"$work/colors"
+
+readonly CAPTION="^Quorvex-Pal: The Sonic Palette Editor$"
+readonly ROW_TOPS=(0 136 192 248 304) # swatch rows 1 to 4, in the window's client area
+scale=1
+
+# --- helpers -------------------------------------------------------------------------------
+
+note() { printf '  %s\n' "$*"; }
+
+# Ends the current scenario as failed; the next one starts afresh.
+fail()
+{
+  echo "  FAIL: $*"
+  [ -s "$work/editor.log" ] && sed 's/^/  editor: /' "$work/editor.log" | tail -20
+  import -window root "$work/failure.png" 2>/dev/null &&
+    cp "$work/failure.png" "${TMPDIR:-/tmp}/qvp-display-failure.png" &&
+    echo "  (the screen is in ${TMPDIR:-/tmp}/qvp-display-failure.png)"
+  failures=$((failures + 1))
+  return 1
+}
+
+# Runs a command until it succeeds, every 50 ms, for at most `seconds`.
+poll()
+{
+  local seconds=$1
+  shift
+  local tries=$((seconds * 20))
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The screen color of a swatch of the fixture's image: entry line color -> RRGGBB.
+color_of() { awk -v e="$1" -v l="$2" -v c="$3" '$1 == e && $2 == l && $3 == c { print $4 }' "$work/colors"; }
+
+# Device pixels of a length in the window's pixels at the current scale.
+px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+
+visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+window_shown() { [ -n "$(visible_windows "$1")" ]; }
+window_gone() { [ -z "$(visible_windows "$1")" ]; }
+
+start_editor()
+{
+  stop_editor
+  QT_SCALE_FACTOR=$scale "$editor" "$@" >"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  poll 20 window_shown "$CAPTION" || { fail "the window did not open"; return 1; }
+  window=$(visible_windows "$CAPTION" | head -1)
+  focus "$window" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # The client area is the bottom 345 pixels of the window, under the menu bar.
+  client_x=$X
+  client_y=$((Y + HEIGHT - $(px 345)))
+}
+
+stop_editor()
+{
+  if [ -n "$editor_pid" ]; then
+    kill "$editor_pid" 2>/dev/null || true
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=""
+  fi
+}
+
+# Screen position of a point given in the client area's pixels.
+at() { echo "$((client_x + $(px "$1"))) $((client_y + $(px "$2")))"; }
+swatch_centre() { at $((8 + 32 * $2 + 16)) $((${ROW_TOPS[$1]} + 16)); }
+sample_centre() { at 480 40; }
+list_centre() { at 264 98; }
+
+# RRGGBB of one screen pixel.
+pixel()
+{
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { print substr($3, 2, 6) }'
+}
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+
+# Waits until the pixel at the centre of swatch (row, index) shows RRGGBB.
+expect_swatch()
+{
+  local row=$1 index=$2 want=$3
+  # shellcheck disable=SC2046 # x and y
+  poll 5 pixel_is $(swatch_centre "$row" "$index") "$want" ||
+    fail "swatch $row/$index shows $(pixel $(swatch_centre "$row" "$index")), expected $want"
+}
+
+# Pixels along a line of the screen as runs "RRGGBBxCOUNT", one per line.
+runs()
+{
+  import -window root -crop "$1x$2+$3+$4" -depth 8 txt:- |
+    awk 'NR > 1 { c = substr($3, 2, 6); if (c == last) n++; else { if (n) print last "x" n; last = c; n = 1 } }
+         END { print last "x" n }'
+}
+
+files_equal() { cmp -s "$1" "$2"; }
+
+key() { xdotool key --clearmodifiers "$@"; }
+# xdotool's --sync waits for the server to report the change; bounded, like every other wait.
+focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"; }
+pointer_to() { timeout 10 xdotool mousemove --sync "$1" "$2" || fail "the pointer did not move"; }
+click_at() { pointer_to "$1" "$2" && xdotool click "$3"; }
+
+# Load ROM... by keyboard, a name typed into the dialog's file-name box and Return.
+typed_load()
+{
+  key ctrl+o
+  poll 10 window_shown '^Load Rom\.\.\.$' || { fail "the Load ROM dialog did not open"; return 1; }
+  local dialog
+  dialog=$(visible_windows '^Load Rom\.\.\.$' | head -1)
+  xdotool type --delay 5 "$1"
+  key Return
+  dialog_gone() { ! visible_windows '^Load Rom\.\.\.$' | grep -qx "$dialog"; }
+  poll 10 dialog_gone || { fail "the Load ROM dialog did not close"; return 1; }
+}
+
+run()
+{
+  echo "== $1"
+  local before=$failures
+  "$1" || true
+  ((failures == before)) && note "ok"
+  stop_editor
+}
+
+# Joins neighbouring runs of one color: "AxN AxM" becomes "Ax(N+M)".
+merge_runs()
+{
+  tr ' ' '\n' | awk -F x 'NF == 2 { if ($1 == last) n += $2; else { if (n) printf "%sx%d ", last, n; last = $1; n = $2 } }
+                          END { printf "%sx%d ", last, n }'
+}
+
+# --- scenarios -----------------------------------------------------------------------------
+
+# After a typed load, the very first wheel turn on the list and the very first swatch click
+# take effect (a file dialog kept between uses left its completion popup holding the pointer).
+typed_load_then_first_wheel_and_click()
+{
+  mkdir -p "$work/typed" && cp "$work/files/sonic.bin" "$work/typed/"
+  start_editor || return
+  typed_load "$work/typed/sonic.bin" || return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+  # shellcheck disable=SC2046
+  click_at $(list_centre) 5 || return # one turn of the wheel, downwards
+  expect_swatch 1 0 "$(color_of 2 1 0)" || return
+  # shellcheck disable=SC2046
+  click_at $(swatch_centre 1 3) 1 # stores the picker's black
+  expect_swatch 1 3 000000 || return
+  key ctrl+s
+  poll 5 files_equal "$work/typed/sonic.bin" "$work/files/wheel.expected.bin" ||
+    fail "the saved image differs from the expected one"
+}
+
+# A file named on the command line loads; a right click picks a color, a left click stores it,
+# Save changes writes exactly the expected bytes.
+pick_store_and_save()
+{
+  mkdir -p "$work/pick" && cp "$work/files/sonic.bin" "$work/pick/"
+  start_editor "$work/pick/sonic.bin" || return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+  local picked
+  picked=$(color_of 1 1 2)
+  # shellcheck disable=SC2046
+  click_at $(swatch_centre 1 2) 3
+  # shellcheck disable=SC2046
+  poll 5 pixel_is $(sample_centre) "$picked" || { fail "the sample does not show $picked"; return; }
+  # shellcheck disable=SC2046
+  click_at $(swatch_centre 2 5) 1
+  expect_swatch 2 5 "$picked" || return
+  key ctrl+s
+  poll 5 files_equal "$work/pick/sonic.bin" "$work/files/pick.expected.bin" ||
+    fail "the saved image differs from the expected one"
+}
+
+# The game prompt and the message boxes, answered with the keyboard alone.
+prompt_and_messages_by_keyboard()
+{
+  start_editor "$work/files/unknown.bin" || return
+  poll 10 window_shown '^Unrecognized ROM$' || { fail "the game prompt did not open"; return; }
+  # Opened as the window came up; with no window manager to give it the focus, give it here.
+  focus "$(visible_windows '^Unrecognized ROM$' | head -1)" || return
+  key ctrl+a
+  xdotool type --delay 5 1
+  key Return
+  poll 10 window_gone '^Unrecognized ROM$' || { fail "the game prompt did not close"; return; }
+  # The focus went with the prompt; a window manager would give it back to the window.
+  focus "$window" || return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+
+  # An image whose table gives no palette: a message after the load, closed with Return.
+  typed_load "$work/files/notable.bin" || return
+  poll 10 window_shown '^Load Rom\.\.\.$' || { fail "no message after a load without palettes"; return; }
+  key Return
+  poll 10 window_gone '^Load Rom\.\.\.$' || { fail "Return did not close the message"; return; }
+  focus "$window" || return
+  expect_swatch 2 0 FF00FF || return
+
+  # Help > How to use ? through the menu's access keys, closed with Escape.
+  key alt+h
+  key h
+  poll 10 window_shown '^How to use \?$' || { fail "How to use ? did not open"; return; }
+  key Escape
+  poll 10 window_gone '^How to use \?$' || fail "Escape did not close How to use ?"
+}
+
+# The grid from the keyboard: Tab reaches it, the arrows move, Shift+Space picks, Space
+# stores. The focus ring leaves the swatch's color at its centre.
+swatches_by_keyboard()
+{
+  start_editor "$work/files/sonic.bin" || return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+  # From the red scroll bar: its box, green, its box, blue, its box, the list, the grid.
+  key Tab Tab Tab Tab Tab Tab Tab
+  key Right Right Down     # swatch 2/2
+  key shift+space          # picks its color
+  local picked
+  picked=$(color_of 1 2 2)
+  # shellcheck disable=SC2046
+  poll 5 pixel_is $(sample_centre) "$picked" || { fail "Shift+Space did not pick $picked"; return; }
+  key Right space          # stores it into swatch 2/3, which keeps the focus
+  expect_swatch 2 3 "$picked" || return
+  # The ring lies inside the border: two pixels in from the swatch's left edge.
+  local x y
+  read -r x y <<<"$(at $((8 + 32 * 3 + 2)) $((${ROW_TOPS[2]} + 16)))"
+  local ring
+  ring=$(pixel "$x" "$y")
+  [ "$ring" != "$picked" ] || { fail "no focus ring on the focused swatch"; return; }
+  # The context-menu key picks as the right button does.
+  key Up Menu              # swatch 1/3
+  picked=$(color_of 1 1 3)
+  # shellcheck disable=SC2046
+  poll 5 pixel_is $(sample_centre) "$picked" || fail "the context-menu key did not pick $picked"
+}
+
+# The window's size, and every pixel across a row of swatches and down one swatch: each
+# swatch fills whole device pixels, a one-pixel border, no sliver of a neighbour, nothing
+# missing or bleeding below.
+pixels_at_scale()
+{
+  start_editor "$work/files/sonic.bin" || return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+  local width_expected
+  width_expected=$(px 529)
+  ((WIDTH >= width_expected - 1 && WIDTH <= width_expected + 1)) ||
+    { fail "window width $WIDTH at scale $scale, expected $width_expected"; return; }
+  ((HEIGHT > $(px 345) + $(px 10))) || { fail "window height $HEIGHT at scale $scale"; return; }
+
+  local row=2 border=303030 expected="" i left right y
+  for ((i = 0; i < 16; i++)); do
+    left=$(px $((8 + 32 * i)))
+    right=$(px $((8 + 32 * (i + 1))))
+    expected+="${border}x1 $(color_of 1 "$row" "$i")x$((right - left - 2)) ${border}x1 "
+  done
+  expected=$(echo "$expected" | merge_runs)
+  left=$(px 8)
+  right=$(px 520)
+  y=$((client_y + $(px $((${ROW_TOPS[row]} + 16)))))
+  # shellcheck disable=SC2046
+  local across
+  across=$(runs $((right - left)) 1 $((client_x + left)) "$y" | tr '\n' ' ')
+  [ "$across" = "$expected" ] ||
+    { fail "row $row at scale $scale reads: $across"; note "expected: $expected"; return; }
+
+  # Down swatch 2/7, from two pixels above it to two below.
+  local top bottom x column want
+  top=$(px "${ROW_TOPS[row]}")
+  bottom=$(px $((${ROW_TOPS[row]} + 32)))
+  x=$((client_x + $(px $((8 + 32 * 7 + 16)))))
+  want=$(color_of 1 "$row" 7)
+  column=$(runs 1 $((bottom - top + 4)) "$x" $((client_y + top - 2)) | tr '\n' ' ')
+  # The background above and below (its first and last runs; the window's own rounding may
+  # shift the swatch by a pixel) around exactly one swatch.
+  local background=${column%%x*} inside
+  inside=$(echo "$column" | awk -v b="$background" '{ if ($1 ~ "^" b "x" && $NF ~ "^" b "x") { $1 = ""; $NF = ""; print } }' | xargs)
+  expected="${border}x1 ${want}x$((bottom - top - 2)) ${border}x1"
+  [ "$inside" = "$expected" ] ||
+    { fail "swatch $row/7 at scale $scale reads down: $column"; note "expected: $expected"; }
+}
+
+run typed_load_then_first_wheel_and_click
+run pick_store_and_save
+run prompt_and_messages_by_keyboard
+run swatches_by_keyboard
+for scale in 1 2 1.5; do
+  echo "-- at scale $scale"
+  run pixels_at_scale
+done
+scale=1
+
+if ((failures)); then
+  echo "$failures display scenario(s) failed"
+  exit 1
+fi
+echo "All display scenarios passed"

@@ -1,0 +1,92 @@
+// Main: the color picker's change handlers, and the swatches' mouse-downs and keyboard.
+
+#include <algorithm>
+
+#include "model/color_codec.h"
+#include "ui/main_window.h"
+#include "ui/swatch.h"
+
+void Main::S3KR_Change()
+{
+  ScrollBarChange(m_store, m_picker, Channel::Red);
+}
+void Main::S3KG_Change()
+{
+  ScrollBarChange(m_store, m_picker, Channel::Green);
+}
+void Main::S3KB_Change()
+{
+  ScrollBarChange(m_store, m_picker, Channel::Blue);
+}
+void Main::S3KRT_Change()
+{
+  TextBoxChange(m_picker, Channel::Red);
+}
+void Main::S3KGT_Change()
+{
+  TextBoxChange(m_picker, Channel::Green);
+}
+void Main::S3KBT_Change()
+{
+  TextBoxChange(m_picker, Channel::Blue);
+}
+
+void Main::PAL1_MouseDown(std::int16_t index, std::int16_t button)
+{
+  SwatchMouseDown(1, index, button);
+}
+void Main::PAL2_MouseDown(std::int16_t index, std::int16_t button)
+{
+  SwatchMouseDown(2, index, button);
+}
+void Main::PAL3_MouseDown(std::int16_t index, std::int16_t button)
+{
+  SwatchMouseDown(3, index, button);
+}
+void Main::PAL4_MouseDown(std::int16_t index, std::int16_t button)
+{
+  SwatchMouseDown(4, index, button);
+}
+
+void Main::SwatchMouseDown(std::uint8_t row, std::int16_t index, std::int16_t button)
+{
+  if (index < 0 || index >= SWATCHES_PER_ROW)
+    return;
+  Swatch& swatch = SwatchAt(row, index);
+  if (button == 1) {
+    StoreColor(row, index);
+    if (const PaletteColor* cell = SelectedCell(m_store, row, index))
+      swatch.SetColor(ToScreenColor(*cell, m_store.Levels));
+  }
+  if (button == 2)
+    PickColor(static_cast<std::int32_t>(swatch.Color()));
+}
+
+void Main::StoreColor(std::uint8_t row, std::int16_t index)
+{
+  ::StoreColor(m_store, m_picker, row, index);
+}
+
+void Main::PickColor(std::int32_t color)
+{
+  ::PickColor(m_picker, color);
+}
+
+void Main::MoveSwatchFocus(int row, int index, int rows, int columns)
+{
+  const int to_row = std::clamp(row + rows, 1, SWATCH_ROWS);
+  const int to_index = std::clamp(index + columns, 0, SWATCHES_PER_ROW - 1);
+  SwatchAt(to_row, to_index).setFocus(Qt::OtherFocusReason);
+}
+
+void Main::MakeTabStop(Swatch& swatch)
+{
+  // One swatch of the grid is on the Tab chain, so that Tab passes the grid in one step and
+  // comes back to where the user was; the others take the focus from a click or an arrow key.
+  if (m_tab_stop == &swatch)
+    return;
+  if (m_tab_stop != nullptr)
+    m_tab_stop->setFocusPolicy(Qt::ClickFocus);
+  swatch.setFocusPolicy(Qt::StrongFocus);
+  m_tab_stop = &swatch;
+}
