@@ -12,6 +12,7 @@
 #endif
 
 #include "cli/commands.h"
+#include "rom/rom_file.h"
 
 namespace {
 
@@ -20,11 +21,10 @@ namespace {
 std::filesystem::path ProgramDir(const char* argv0)
 {
   std::error_code ec;
-  // Linux names the running executable here; elsewhere the name the program was started
-  // by, made absolute, serves.
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || self.empty()) {
-    ec.clear();
+  // The system names the running executable (Linux, Windows); elsewhere the name the program
+  // was started by, made absolute, serves.
+  std::filesystem::path self = ProgramPath();
+  if (self.empty()) {
     self = std::filesystem::weakly_canonical(std::filesystem::absolute(argv0 ? argv0 : "", ec), ec);
   }
   return self.parent_path();
@@ -39,9 +39,7 @@ int main(int argc, char** argv)
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.emplace_back(argv[i]);
+  const std::vector<std::string> args = Utf8Arguments(argc, argv);
   const int status =
       RunQvpal(args, ProgramDir(argc > 0 ? argv[0] : nullptr), std::cin, std::cout, std::cerr);
   std::cout.flush();

@@ -80,7 +80,8 @@ std::optional<std::uint8_t> ConvertPromptReply(std::string_view reply)
 IdentifyResult IdentifyGame(PaletteStore& store, const GamePrompt& prompt)
 {
   std::string error;
-  std::optional<RomFile> image = RomFile::Open(store.RomPath, RomFile::Mode::Read, &error);
+  std::optional<RomFile> image =
+      RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read, &error);
   if (!image)
     return {IdentifyStatus::CannotOpen, error};
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <system_error>
 
 #include "rom/rom_file.h"
@@ -213,13 +212,8 @@ std::filesystem::path FindLabelFile(const std::vector<std::filesystem::path>& di
 std::vector<std::filesystem::path> StandardLabelDirs(const std::filesystem::path& program_dir)
 {
   std::vector<std::filesystem::path> dirs;
-  // Only absolute values count, as the XDG base-directory rules say.
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute())
-    dirs.push_back(std::filesystem::path(data_home) / "quorvex-pal");
-  else if (home != nullptr && std::filesystem::path(home).is_absolute())
-    dirs.push_back(std::filesystem::path(home) / ".local" / "share" / "quorvex-pal");
+  if (const std::optional<std::filesystem::path> data = UserDataDir())
+    dirs.push_back(*data / "quorvex-pal");
   dirs.push_back(program_dir);
   // lib/quorvex-pal/<program> and bin/<program> both find <prefix>/share/quorvex-pal.
   dirs.push_back((program_dir / ".." / ".." / "share" / "quorvex-pal").lexically_normal());

@@ -43,10 +43,11 @@ std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std:
 std::filesystem::path FindLabelFile(const std::vector<std::filesystem::path>& dirs,
                                     const std::string& name);
 
-// The folders searched for label files, in order: the user's own (XDG_DATA_HOME, by default
-// ~/.local/share, then "quorvex-pal"), so that renaming palettes needs no root and survives
-// upgrades; the program's folder (a portable folder, or the build tree); and the shared data
-// folder of an installation relative to the program (share/quorvex-pal beside lib/ or bin/).
+// The folders searched for label files, in order: the user's own ("quorvex-pal" in
+// UserDataDir(): XDG_DATA_HOME, by default ~/.local/share, or %APPDATA% on Windows), so that
+// renaming palettes needs no root and survives upgrades; the program's folder (a portable folder,
+// or the build tree); and the shared data folder of an installation relative to the program
+// (share/quorvex-pal beside lib/ or bin/).
 std::vector<std::filesystem::path> StandardLabelDirs(const std::filesystem::path& program_dir);
 
 // The UTF-8 text of Latin-1 bytes.

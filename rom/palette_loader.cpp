@@ -220,7 +220,7 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
 
   // The image was closed after identification; a failure to reopen it leaves every row
   // without a pointer.
-  std::optional<RomFile> image = RomFile::Open(store.RomPath, RomFile::Mode::Read);
+  std::optional<RomFile> image = RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read);
   const RomFile* file = image ? &*image : nullptr;
   LoadedImage& loaded = store.Loaded;
   loaded = LoadedImage{};

@@ -116,17 +116,6 @@ private:
   std::uint16_t m_in_file = 0; // the checksum word the file holds now
 };
 
-// A file whose permissions grant nobody the right to write is treated as read-only even
-// where the system would let this process write it (as it lets the superuser).
-bool MarkedReadOnly(const std::filesystem::path& path)
-{
-  using std::filesystem::perms;
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  return !ec && (status.permissions() &
-                 (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 // Once the words are in the file, the baseline becomes what was written. A word that another
 // row's range covers too (rows that overlap from different addresses keep separate slots) is
 // what that row's slot shows and remembers from now on, so the store agrees with the file
@@ -209,10 +198,11 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer)
   // Opening for writing first means a file that cannot be written gets no byte at all.
   // Never created or truncated: a path that names no file stays that way.
   std::string error;
-  std::optional<RomFile> image = RomFile::Open(store.RomPath, RomFile::Mode::ReadWrite, &error);
+  std::optional<RomFile> image =
+      RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::ReadWrite, &error);
   if (!image)
     return {false, error};
-  if (MarkedReadOnly(store.RomPath))
+  if (image->MarkedReadOnly()) // refused even where the system would let this process write
     return {false, SystemReason(EACCES)};
   if (std::optional<std::string> changed = ImageChangedSinceLoad(*image, store.Loaded))
     return {false, *changed};

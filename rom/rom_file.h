@@ -6,10 +6,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// The one place that talks to the operating system: an open file read and written by byte
+// position, the texts of the system's errors, paths from and to UTF-8, and the user's data
+// folder. rom_file_posix.cpp and rom_file_win32.cpp implement it; the build picks one.
+
 // An open ROM image, read and written by byte position. The file is closed when the object
-// goes away, on every way out of the operation that opened it. Never creates or truncates.
+// goes away, on every way out of the operation that opened it. Never creates, grows or
+// truncates a file.
 class RomFile
 {
 public:
@@ -19,8 +25,14 @@ public:
     ReadWrite
   };
 
-  // The open file, or nothing with the system's reason in `error`. A directory is refused.
+  // The open file, or nothing with the system's reason in `error`. Only a regular file opens:
+  // a directory, a named pipe or a device is refused, without waiting on it. On Windows other
+  // programs may keep reading, writing, renaming or deleting the file while it is open.
   static std::optional<RomFile> Open(const std::filesystem::path& path, Mode mode,
+                                     std::string* error = nullptr);
+  // The same for a path kept as text, which is UTF-8 (see PathFromUtf8). Text never reaches
+  // the overload above by the standard conversion, which is not UTF-8 on Windows.
+  static std::optional<RomFile> Open(const std::string& utf8_path, Mode mode,
                                      std::string* error = nullptr);
 
   RomFile(RomFile&& other) noexcept;
@@ -32,6 +44,11 @@ public:
   // The file's length in bytes, as it is now.
   std::optional<std::uint64_t> Size() const;
 
+  // True when the file is marked read-only: its permissions let nobody write it (POSIX), or
+  // it has the read-only attribute (Windows). The system may still let this process write
+  // it, as it lets the superuser.
+  bool MarkedReadOnly() const;
+
   // Reads up to out.size() bytes at the offset; returns how many were read (fewer at the end
   // of the file, 0 past it or on an error).
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
@@ -39,8 +56,9 @@ public:
   // Exactly `count` bytes at the offset, or nothing when the file is shorter.
   std::optional<std::vector<std::uint8_t>> BytesAt(std::uint64_t offset, std::size_t count) const;
 
-  // Writes all the bytes at the offset; false with the reason in `error` when not all of
-  // them reached the file.
+  // Writes all the bytes at the offset; false with the reason in `error` when not all of them
+  // reached the file. A write that would make the file longer is refused before any byte of
+  // it is written.
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes,
                std::string* error = nullptr);
 
@@ -48,9 +66,37 @@ public:
   bool Sync(std::string* error = nullptr);
 
 private:
-  explicit RomFile(int fd) : m_fd(fd) {}
-  int m_fd = -1;
+  // A file descriptor (POSIX) or a HANDLE (Windows); -1 stands for none on both.
+  using NativeHandle = std::intptr_t;
+  static constexpr NativeHandle NO_HANDLE = -1;
+
+  explicit RomFile(NativeHandle handle) : m_handle(handle) {}
+  void Close() noexcept;
+
+  NativeHandle m_handle = NO_HANDLE;
 };
 
-// The system's text for an errno value.
+// The system's own text for a standard error condition, given as an errno value (EACCES,
+// ENOENT, EISDIR, EIO, ENOSPC, ...): the same text that a failing call of this layer reports
+// for that condition.
 std::string SystemReason(int error_number);
+
+// The path that UTF-8 text names. Text inside the program is UTF-8 on every system, but
+// std::filesystem::path(std::string) reads it in the ANSI code page on Windows: every path
+// made from such text goes through here.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+// The path as UTF-8 text.
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The running program's own file, resolved through links (a bin/ launcher), or an empty path
+// where the system cannot say.
+std::filesystem::path ProgramPath();
+
+// The program's arguments, without its own name, as UTF-8 text. Windows hands a program its
+// arguments in the ANSI code page, so there they are read again from the command line.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// The user's own data folder (XDG_DATA_HOME, by default ~/.local/share, on POSIX; %APPDATA%
+// on Windows), or nothing when the environment names none.
+std::optional<std::filesystem::path> UserDataDir();

@@ -5,15 +5,37 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
           xvfb xauth xdotool imagemagick desktop-file-utils appstream
           clang-format clang-14 libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# The Windows cross build and its tests under Wine: wanted, but the rest works without them.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+updated=false
+apt_install() {
+  if [ "$updated" = false ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+    updated=true
+  fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" </dev/null
+}
+
+mapfile -t missing < <(missing_of "${packages[@]}")
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  apt_install "${missing[@]}"
+fi
+
+mapfile -t missing < <(missing_of "${windows_packages[@]}")
+if ((${#missing[@]})); then
+  echo "Installing for the Windows build: ${missing[*]}"
+  apt_install "${missing[@]}" ||
+    echo "Could not install ${missing[*]}: the Windows part of ./test will be skipped"
 fi

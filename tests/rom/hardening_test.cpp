@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -103,7 +104,20 @@ struct FileFault
   void (*apply)(const fs::path& rom);
   std::optional<int> reason; // errno of the reported failure; nothing for a reason of our own
   Left left;
+  bool needs_symlinks = false;
 };
+
+// Whether this process can make symbolic links in `dir` (Windows allows it only to
+// administrators and in developer mode).
+bool CanMakeSymlinks(const fs::path& dir)
+{
+  std::error_code ec;
+  fs::create_symlink(dir / "target", dir / "probe-link", ec);
+  if (ec)
+    return false;
+  fs::remove(dir / "probe-link", ec);
+  return true;
+}
 
 void MakeReadOnly(const fs::path& rom)
 {
@@ -145,12 +159,18 @@ TEST_F(HardeningTest, SaveAfterTheFileChangedUnderTheEditor)
       {"read-only", MakeReadOnly, EACCES, Left::Unchanged},
       {"deleted", Delete, ENOENT, Left::Missing},
       {"replaced by a directory", ReplaceByDirectory, EISDIR, Left::Directory},
-      {"replaced by a link to no file", ReplaceByDanglingLink, ENOENT, Left::Missing},
+      {"replaced by a link to no file", ReplaceByDanglingLink, ENOENT, Left::Missing, true},
       {"truncated inside the palettes", TruncateInsideThePalettes, std::nullopt, Left::AsFound},
       {"truncated to nothing", TruncateToNothing, std::nullopt, Left::AsFound},
   };
+  const bool symlinks = CanMakeSymlinks(m_dir.Path());
   for (const FileFault& fault : faults) {
     SCOPED_TRACE(fault.name);
+    if (fault.needs_symlinks && !symlinks) {
+      std::printf("[ SKIPPED  ] %s: this process cannot make symbolic links here\n",
+                  std::string(fault.name).c_str());
+      continue;
+    }
     LoadAndEdit();
     fault.apply(Rom());
     const Bytes found = fs::is_regular_file(Rom()) ? ReadFileBytes(Rom()) : Bytes();
@@ -179,6 +199,8 @@ TEST_F(HardeningTest, SaveAfterTheFileChangedUnderTheEditor)
       break;
     }
     std::error_code ignored;
+    // Windows deletes no file marked read-only.
+    fs::permissions(Rom(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(Rom(), ignored);
   }
 }

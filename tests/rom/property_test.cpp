@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,17 +128,10 @@ void RandomEdits(Random& random, PaletteStore& store, std::size_t entries)
 // system; the cases run on one where the system has it, to stay quick.
 std::unique_ptr<TempDir> CaseDir()
 {
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string previous = tmpdir ? tmpdir : "";
   std::error_code ec;
   if (std::filesystem::is_directory("/dev/shm", ec))
-    ::setenv("TMPDIR", "/dev/shm", 1);
-  auto dir = std::make_unique<TempDir>();
-  if (tmpdir)
-    ::setenv("TMPDIR", previous.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
-  return dir;
+    return std::make_unique<TempDir>("/dev/shm");
+  return std::make_unique<TempDir>();
 }
 
 TEST(SavePropertyTest, RandomImagesKeepEveryByteOutsideThePalettes)

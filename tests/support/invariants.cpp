@@ -225,18 +225,18 @@ std::optional<std::string> SaveAndCheck(PaletteStore& store)
   static thread_local std::vector<std::uint8_t> before;
   static thread_local std::vector<std::uint8_t> after;
   static thread_local std::vector<std::uint8_t> again;
-  ReadAll(store.RomPath, before);
+  ReadAll(PathFromUtf8(store.RomPath), before);
   const PaletteStore edited = store; // the save moves the baseline on
   const SaveResult first = SaveRom(store);
   if (!first.ok)
     return "the save failed: " + first.error;
-  ReadAll(store.RomPath, after);
+  ReadAll(PathFromUtf8(store.RomPath), after);
   if (auto fault = CheckSavedImage(edited, before, after))
     return fault;
   const SaveResult second = SaveRom(store);
   if (!second.ok)
     return "the second save failed: " + second.error;
-  ReadAll(store.RomPath, again);
+  ReadAll(PathFromUtf8(store.RomPath), again);
   if (again != after)
     return "the second save changed the file";
   return CellsFollowTheSave(edited, store);
@@ -268,7 +268,8 @@ std::optional<std::string> SaveAndCheckWrites(PaletteStore& store,
     }
   }
 
-  const std::optional<RomFile> file = RomFile::Open(store.RomPath, RomFile::Mode::Read);
+  const std::optional<RomFile> file =
+      RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read);
   if (!file || file->Size() != before.size())
     return std::string("the file's length changed");
   std::uint16_t sum = keep_checksum ? Recount(before) : 0;

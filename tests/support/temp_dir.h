@@ -2,12 +2,13 @@
 
 #include <filesystem>
 
-// A fresh directory under the system's temporary directory, removed with its contents when
-// the object goes away.
+// A fresh directory under the system's temporary directory (or under `base`), removed with its
+// contents when the object goes away.
 class TempDir
 {
 public:
   TempDir();
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -19,5 +20,6 @@ private:
   std::filesystem::path m_path;
 };
 
-// Number of file descriptors this process has open (to check that nothing was left open).
+// Number of file descriptors (on Windows: handles) this process has open, to check that
+// nothing was left open.
 int OpenDescriptorCount();

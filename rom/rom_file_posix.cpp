@@ -1,0 +1,200 @@
+// RomFile and the rest of the system layer on POSIX systems.
+
+#include "rom/rom_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+std::string SystemReason(int error_number)
+{
+  return std::strerror(error_number);
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8)
+{
+  return std::filesystem::path(std::string(utf8)); // the native encoding is the bytes as given
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path)
+{
+  return path.native();
+}
+
+std::filesystem::path ProgramPath()
+{
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec); // Linux
+  return ec ? std::filesystem::path() : self;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::filesystem::path> UserDataDir()
+{
+  // Only absolute values count, as the XDG base-directory rules say.
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute())
+    return std::filesystem::path(data_home);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && std::filesystem::path(home).is_absolute())
+    return std::filesystem::path(home) / ".local" / "share";
+  return std::nullopt;
+}
+
+namespace {
+
+void SetError(std::string* error, int error_number)
+{
+  if (error)
+    *error = SystemReason(error_number);
+}
+
+// Why a file of this type is no ROM image; empty for a regular file.
+std::string NotRegularReason(mode_t type)
+{
+  if (S_ISREG(type))
+    return {};
+  if (S_ISDIR(type))
+    return SystemReason(EISDIR);
+  if (S_ISFIFO(type))
+    return "Is a named pipe, not a regular file";
+  if (S_ISSOCK(type))
+    return "Is a socket, not a regular file";
+  if (S_ISCHR(type) || S_ISBLK(type))
+    return "Is a device, not a regular file";
+  return "Is not a regular file";
+}
+
+int Descriptor(std::intptr_t handle)
+{
+  return static_cast<int>(handle);
+}
+
+} // namespace
+
+std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mode,
+                                     std::string* error)
+{
+  if (path.empty()) {
+    SetError(error, ENOENT);
+    return std::nullopt;
+  }
+  // No O_CREAT and no O_TRUNC: a path that names no file stays that way. O_NONBLOCK keeps a
+  // named pipe with no writer from blocking the open for good; the type check below then
+  // refuses it. It changes nothing for a regular file.
+  const int flags = (mode == Mode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    SetError(error, errno);
+    return std::nullopt;
+  }
+  struct stat info
+  {};
+  if (::fstat(fd, &info) != 0) {
+    const int reason = errno;
+    ::close(fd);
+    SetError(error, reason);
+    return std::nullopt;
+  }
+  if (std::string reason = NotRegularReason(info.st_mode); !reason.empty()) {
+    ::close(fd);
+    if (error)
+      *error = std::move(reason);
+    return std::nullopt;
+  }
+  return RomFile(fd);
+}
+
+void RomFile::Close() noexcept
+{
+  if (m_handle != NO_HANDLE)
+    ::close(Descriptor(m_handle));
+  m_handle = NO_HANDLE;
+}
+
+std::optional<std::uint64_t> RomFile::Size() const
+{
+  struct stat info
+  {};
+  if (::fstat(Descriptor(m_handle), &info) != 0 || info.st_size < 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool RomFile::MarkedReadOnly() const
+{
+  struct stat info
+  {};
+  return ::fstat(Descriptor(m_handle), &info) == 0 &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::size_t RomFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t position = offset + done;
+    if (position < offset || position > static_cast<std::uint64_t>(INT64_MAX))
+      break;
+    const ssize_t got = ::pread(Descriptor(m_handle), out.data() + done, out.size() - done,
+                                static_cast<off_t>(position));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool RomFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::string* error)
+{
+  const std::optional<std::uint64_t> size = Size();
+  if (!size) {
+    SetError(error, errno);
+    return false;
+  }
+  if (bytes.size() > *size || offset > *size - bytes.size()) {
+    if (error)
+      *error = "The write would run past the end of the file";
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(Descriptor(m_handle), bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0) {
+      SetError(error, put < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool RomFile::Sync(std::string* error)
+{
+  if (::fsync(Descriptor(m_handle)) != 0) {
+    SetError(error, errno);
+    return false;
+  }
+  return true;
+}

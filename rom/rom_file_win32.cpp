@@ -1,0 +1,324 @@
+// RomFile and the rest of the system layer on Windows. Paths reach the system as UTF-16 and
+// its texts come back as UTF-8.
+
+#include "rom/rom_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <utility>
+// clang-format off
+#include <windows.h>
+#include <shellapi.h> // after windows.h, whose types it uses
+// clang-format on
+
+namespace {
+
+std::wstring WideFromUtf8(std::string_view utf8)
+{
+  if (utf8.empty() || utf8.size() > INT_MAX)
+    return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  if (length <= 0)
+    return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view wide)
+{
+  if (wide.empty() || wide.size() > INT_MAX)
+    return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0)
+    return {};
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+// The system's text for a Windows error code, without the line end it comes with.
+std::string WindowsReason(DWORD code)
+{
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer != nullptr)
+    text = Utf8FromWide(std::wstring_view(buffer, length));
+  ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  if (text.empty())
+    text = "Windows error " + std::to_string(code);
+  return text;
+}
+
+// The Windows error that stands for a standard error condition, or 0 where none does.
+DWORD WindowsCodeFor(int error_number)
+{
+  switch (error_number) {
+  case EACCES:
+  case EPERM:
+    return ERROR_ACCESS_DENIED;
+  case ENOENT:
+    return ERROR_FILE_NOT_FOUND;
+  case EIO:
+    return ERROR_IO_DEVICE;
+  case ENOSPC:
+    return ERROR_DISK_FULL;
+  case EFBIG:
+    return ERROR_FILE_TOO_LARGE;
+  case EROFS:
+    return ERROR_WRITE_PROTECT;
+  case EBUSY:
+    return ERROR_SHARING_VIOLATION;
+  case EINVAL:
+    return ERROR_INVALID_PARAMETER;
+  default:
+    return 0;
+  }
+}
+
+void SetError(std::string* error, DWORD code)
+{
+  if (error)
+    *error = WindowsReason(code);
+}
+
+HANDLE Native(std::intptr_t handle)
+{
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+OVERLAPPED At(std::uint64_t position)
+{
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return at;
+}
+
+// One ReadFile or WriteFile call moves at most this many bytes.
+constexpr std::size_t MAX_CALL_BYTES = 1u << 30;
+
+DWORD CallBytes(std::size_t remaining)
+{
+  return static_cast<DWORD>(remaining < MAX_CALL_BYTES ? remaining : MAX_CALL_BYTES);
+}
+
+// Why the open file is no ROM image; empty for a regular file.
+std::string NotRegularReason(HANDLE file)
+{
+  switch (::GetFileType(file)) {
+  case FILE_TYPE_DISK:
+    break;
+  case FILE_TYPE_PIPE:
+    return "Is a named pipe, not a regular file";
+  case FILE_TYPE_CHAR:
+    return "Is a device, not a regular file";
+  default:
+    return "Is not a regular file";
+  }
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return WindowsReason(::GetLastError());
+  if (standard.Directory || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return SystemReason(EISDIR);
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+    return "Is a device, not a regular file";
+  return {};
+}
+
+} // namespace
+
+std::string SystemReason(int error_number)
+{
+  // Windows has no error of its own for a folder opened as a file (it reports no access).
+  if (error_number == EISDIR)
+    return "Is a folder, not a regular file";
+  if (const DWORD code = WindowsCodeFor(error_number); code != 0)
+    return WindowsReason(code);
+  return std::strerror(error_number);
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8)
+{
+  return std::filesystem::path(WideFromUtf8(utf8));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path)
+{
+  return Utf8FromWide(path.native());
+}
+
+std::filesystem::path ProgramPath()
+{
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0)
+      return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return std::filesystem::path(name);
+    }
+    name.resize(2 * name.size()); // cut short: try again with more room
+  }
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  if (wide == nullptr) {
+    for (int i = 1; i < argc; ++i)
+      args.emplace_back(argv[i]);
+    return args;
+  }
+  for (int i = 1; i < count; ++i)
+    args.push_back(Utf8FromWide(wide[i]));
+  ::LocalFree(wide);
+  return args;
+}
+
+std::optional<std::filesystem::path> UserDataDir()
+{
+  const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+  if (length == 0)
+    return std::nullopt;
+  std::wstring value(length, L'\0');
+  const DWORD written = ::GetEnvironmentVariableW(L"APPDATA", value.data(), length);
+  if (written == 0 || written >= length)
+    return std::nullopt;
+  value.resize(written);
+  std::filesystem::path dir(value);
+  if (!dir.is_absolute())
+    return std::nullopt;
+  return dir;
+}
+
+std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mode,
+                                     std::string* error)
+{
+  if (path.empty()) {
+    SetError(error, ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  // OPEN_EXISTING: a path that names no file stays that way, and nothing is truncated. Other
+  // programs keep every kind of access they would have without this one (an emulator with the
+  // image open, an editor saving by rename); the saving rules handle a file changed meanwhile.
+  const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD reason = ::GetLastError();
+    // A folder opens only with backup semantics; without them Windows reports no access.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (reason == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (error)
+        *error = SystemReason(EISDIR);
+    } else {
+      SetError(error, reason);
+    }
+    return std::nullopt;
+  }
+  if (std::string reason = NotRegularReason(file); !reason.empty()) {
+    ::CloseHandle(file);
+    if (error)
+      *error = std::move(reason);
+    return std::nullopt;
+  }
+  return RomFile(reinterpret_cast<NativeHandle>(file));
+}
+
+void RomFile::Close() noexcept
+{
+  if (m_handle != NO_HANDLE)
+    ::CloseHandle(Native(m_handle));
+  m_handle = NO_HANDLE;
+}
+
+std::optional<std::uint64_t> RomFile::Size() const
+{
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(Native(m_handle), &size) || size.QuadPart < 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool RomFile::MarkedReadOnly() const
+{
+  FILE_BASIC_INFO basic{};
+  return ::GetFileInformationByHandleEx(Native(m_handle), FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::size_t RomFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t position = offset + done;
+    if (position < offset || position > static_cast<std::uint64_t>(INT64_MAX))
+      break;
+    OVERLAPPED at = At(position);
+    DWORD got = 0;
+    if (!::ReadFile(Native(m_handle), out.data() + done, CallBytes(out.size() - done), &got, &at))
+      break; // ERROR_HANDLE_EOF past the end, or a real failure: either way no more bytes
+    if (got == 0)
+      break;
+    done += got;
+  }
+  return done;
+}
+
+bool RomFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::string* error)
+{
+  const std::optional<std::uint64_t> size = Size();
+  if (!size) {
+    SetError(error, ::GetLastError());
+    return false;
+  }
+  if (bytes.size() > *size || offset > *size - bytes.size()) {
+    if (error)
+      *error = "The write would run past the end of the file";
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    OVERLAPPED at = At(offset + done);
+    DWORD put = 0;
+    if (!::WriteFile(Native(m_handle), bytes.data() + done, CallBytes(bytes.size() - done), &put,
+                     &at)) {
+      SetError(error, ::GetLastError());
+      return false;
+    }
+    if (put == 0) {
+      SetError(error, ERROR_IO_DEVICE);
+      return false;
+    }
+    done += put;
+  }
+  return true;
+}
+
+bool RomFile::Sync(std::string* error)
+{
+  if (!::FlushFileBuffers(Native(m_handle))) {
+    SetError(error, ::GetLastError());
+    return false;
+  }
+  return true;
+}

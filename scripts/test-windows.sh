@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The Windows part of the test command: cross-builds the core, qvpal and the tests with
+# MinGW-w64, runs the tests under Wine, runs qvpal's end-to-end tests (from the Linux build in
+# build/) against qvpal.exe, and makes the Windows ZIP.
+#
+#   scripts/test-windows.sh [WERROR] [JOBS]      (WERROR: ON or OFF, as for -DQVP_WERROR)
+#
+# Skipped, with a line that says so, where the compiler or Wine is not installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+werror=${1:-OFF}
+jobs=${2:-$(nproc)}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] ||
+   [ ! -x "$wineserver" ] || [ ! -d /usr/src/googletest ]; then
+  echo "== Windows build SKIPPED: needs g++-mingw-w64-x86-64-posix, wine64 and googletest" \
+       "(scripts/deps.sh installs them where apt can)"
+  exit 0
+fi
+
+started=$SECONDS
+echo "== Windows build (MinGW-w64 cross build)"
+cmake -S . -B build-win -G Ninja -DQVP_WERROR="$werror" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake >/dev/null
+cmake --build build-win -j "$jobs"
+
+echo "== Windows tests under Wine"
+# A prefix of the build's own, quiet, with no display and no Mono or Gecko to offer.
+export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$WINEPREFIX"
+"$wineserver" -k >/dev/null 2>&1 || true # a server left behind by an interrupted run
+# One server for the whole run: each Wine process then starts in a fraction of a second.
+"$wineserver" -p </dev/null >/dev/null 2>&1
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+# The first Wine process starts background services that keep its standard output and error
+# open. They must be /dev/null here, never a test runner's pipes, which would then not close.
+"$wine" build-win/tests/model_tests.exe --gtest_list_tests </dev/null >/dev/null 2>&1
+(cd build-win && ctest -j "$jobs")
+
+if [ -x build-win/cli/qvpal.exe ]; then
+  if [ -x build/tests/cli/cli_e2e_tests ]; then
+    echo "== qvpal.exe end to end, under Wine"
+    QVPAL=$PWD/build-win/cli/qvpal.exe QVPAL_LAUNCHER=$wine \
+      build/tests/cli/cli_e2e_tests --gtest_brief=1 </dev/null
+  else
+    echo "== qvpal.exe end to end SKIPPED: build/tests/cli/cli_e2e_tests is not built"
+  fi
+  echo "== Windows ZIP"
+  (cd build-win && cpack -G ZIP >/dev/null && ls qvpal-*-windows-x64.zip)
+fi
+echo "== Windows part took $((SECONDS - started)) s"
