@@ -385,12 +385,12 @@ std::optional<std::string> ReadInput(const std::string& path, std::istream& in, 
   if (path == "-")
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   std::error_code ec;
-  if (fs::is_directory(path, ec)) {
+  if (fs::is_directory(PathFromUtf8(path), ec)) {
     *error = "it is a folder";
     return std::nullopt;
   }
   errno = 0;
-  std::ifstream file(fs::path(path), std::ios::binary);
+  std::ifstream file(PathFromUtf8(path), std::ios::binary);
   if (!file) {
     *error = "cannot open it: " + SystemMessage(errno, "unknown reason");
     return std::nullopt;
@@ -466,7 +466,7 @@ std::vector<fs::path> LabelDirs(const Options& options, const fs::path& program_
 {
   std::vector<fs::path> dirs = StandardLabelDirs(program_dir);
   if (options.labels)
-    dirs.insert(dirs.begin(), fs::path(*options.labels));
+    dirs.insert(dirs.begin(), PathFromUtf8(*options.labels));
   return dirs;
 }
 
@@ -525,8 +525,8 @@ bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream
     return false;
   }
   if (!image.label_found && image.count > 0) {
-    err << "qvpal: warning: label file " << image.label_file.filename().string()
-        << " not found (looked first in " << image.label_file.parent_path().string()
+    err << "qvpal: warning: label file " << Utf8FromPath(image.label_file.filename())
+        << " not found (looked first in " << Utf8FromPath(image.label_file.parent_path())
         << "); the palettes have no names\n";
   }
   return true;
@@ -683,7 +683,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
       return Usage(err, "export",
                    "unknown format '" + *options.format + "' (text, bin, gpl, pal, act, png)");
   } else if (options.out) {
-    format = FormatFromPath(*options.out);
+    format = FormatFromPath(PathFromUtf8(*options.out));
     if (!format)
       return Usage(err, "export",
                    "cannot tell the format from '" + *options.out + "'; give --format F");
@@ -729,22 +729,22 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
     }
     // Never over the image itself: the palette file would replace the game.
     std::error_code ec;
-    if (fs::equivalent(*options.out, path, ec)) {
+    if (fs::equivalent(PathFromUtf8(*options.out), PathFromUtf8(path), ec)) {
       err << "qvpal: " << *options.out << ": that is the image itself; choose another file\n";
       return EXIT_FAILED;
     }
-    if (!WriteOutput(*options.out, *bytes, &error)) {
+    if (!WriteOutput(PathFromUtf8(*options.out), *bytes, &error)) {
       err << "qvpal: " << *options.out << ": " << error << "\n";
       return EXIT_FAILED;
     }
     return EXIT_OK;
   }
 
-  const fs::path dir = *options.out;
+  const fs::path dir = PathFromUtf8(*options.out);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(dir)) {
-    err << "qvpal: " << dir.string()
+    err << "qvpal: " << *options.out
         << ": cannot make the folder: " << (ec ? ec.message() : "a file of that name is in the way")
         << "\n";
     return EXIT_FAILED;
@@ -755,7 +755,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
         EncodePalette(*format, ExportOf(store, k, cell), &error);
     const fs::path file = dir / EntryFileName(k, store.Entries[k].Name, *format);
     if (!bytes || !writer.Write(file, *bytes, &error)) {
-      err << "qvpal: " << file.string() << ": " << error << "\n";
+      err << "qvpal: " << Utf8FromPath(file) << ": " << error << "\n";
       return EXIT_FAILED;
     }
   }
@@ -780,7 +780,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
       return Usage(err, "import",
                    "unknown format '" + *options.format + "' (text, bin, gpl, pal, act)");
   } else {
-    format = FormatFromPath(file);
+    format = FormatFromPath(PathFromUtf8(file));
     if (!format)
       return Usage(err, "import", "cannot tell the format from '" + file + "'; give --format F");
   }

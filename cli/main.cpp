@@ -9,6 +9,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 #include "cli/commands.h"
@@ -38,6 +41,8 @@ int main(int argc, char** argv)
   // Palette files are bytes: no CR LF translation on the standard streams.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+  // Names and messages are UTF-8; the console shows them as such only when told.
+  SetConsoleOutputCP(CP_UTF8);
 #endif
   const std::vector<std::string> args = Utf8Arguments(argc, argv);
   const int status =
