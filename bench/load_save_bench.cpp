@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "model/palette_store.h"
 #include "rom/palette_loader.h"
 #include "rom/palette_writer.h"
@@ -224,70 +223,23 @@ BENCHMARK(BM_SaveRomWithoutRecount)->Unit(benchmark::kMicrosecond)->UseRealTime(
 BENCHMARK(BM_RawWriteFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawSequentialRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The console table, plus each benchmark's real time per iteration kept for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs) {
-      // With repetitions, the median stands for the benchmark.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        m_real[run.run_name.function_name] = run.GetAdjustedRealTime();
-        m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    // fsync makes the real times of the saves vary a lot from run to run on a shared disk;
-    // the CPU times show what the code itself adds.
-    std::printf("\nRatios, real time (CPU time):\n");
-    Ratio("LoadRom / raw reads", {"BM_LoadRom"}, {"BM_RawLoadReads"});
-    Ratio("LoadRom / raw reads, palettes in one read", {"BM_LoadRom"}, {"BM_RawLoadReadsOneBlock"});
-    // A load also sums the image once, to know whether its checksum is to be kept.
-    Ratio("LoadRom / raw reads + one sequential read", {"BM_LoadRom"},
-          {"BM_RawLoadReads", "BM_RawSequentialRead"});
-    Ratio("SaveRom / raw writes + fsync", {"BM_SaveRom"}, {"BM_RawWriteFsync"});
-    Ratio("SaveRom without recount / raw writes + fsync", {"BM_SaveRomWithoutRecount"},
-          {"BM_RawWriteFsync"});
-    Ratio("SaveRom / raw writes + fsync + one sequential read", {"BM_SaveRom"},
-          {"BM_RawWriteFsync", "BM_RawSequentialRead"});
-  }
-
-private:
-  static std::optional<double> Total(const std::map<std::string, double>& times,
-                                     const std::vector<std::string>& names)
-  {
-    double total = 0;
-    for (const std::string& name : names) {
-      const auto found = times.find(name);
-      if (found == times.end())
-        return std::nullopt;
-      total += found->second;
-    }
-    return total;
-  }
-
-  void Ratio(const char* label, const std::vector<std::string>& top,
-             const std::vector<std::string>& bottom) const
-  {
-    const auto real_top = Total(m_real, top);
-    const auto real_bottom = Total(m_real, bottom);
-    const auto cpu_top = Total(m_cpu, top);
-    const auto cpu_bottom = Total(m_cpu, bottom);
-    if (!real_top || !real_bottom || !cpu_bottom || *real_bottom <= 0 || *cpu_bottom <= 0)
-      return;
-    std::printf("  %-50s %6.2f (%5.2f)   %.1f us / %.1f us\n", label, *real_top / *real_bottom,
-                *cpu_top / *cpu_bottom, *real_top, *real_bottom);
-  }
-
-  std::map<std::string, double> m_real;
-  std::map<std::string, double> m_cpu;
-};
+  // fsync makes the real times of the saves vary a lot from run to run on a shared disk;
+  // the CPU times show what the code itself adds.
+  std::printf("\nRatios, real time (CPU time):\n");
+  reporter.Ratio("LoadRom / raw reads", {"BM_LoadRom"}, {"BM_RawLoadReads"});
+  reporter.Ratio("LoadRom / raw reads, palettes in one read", {"BM_LoadRom"},
+                 {"BM_RawLoadReadsOneBlock"});
+  // A load also sums the image once, to know whether its checksum is to be kept.
+  reporter.Ratio("LoadRom / raw reads + one sequential read", {"BM_LoadRom"},
+                 {"BM_RawLoadReads", "BM_RawSequentialRead"});
+  reporter.Ratio("SaveRom / raw writes + fsync", {"BM_SaveRom"}, {"BM_RawWriteFsync"});
+  reporter.Ratio("SaveRom without recount / raw writes + fsync", {"BM_SaveRomWithoutRecount"},
+                 {"BM_RawWriteFsync"});
+  reporter.Ratio("SaveRom / raw writes + fsync + one sequential read", {"BM_SaveRom"},
+                 {"BM_RawWriteFsync", "BM_RawSequentialRead"});
+}
 
 } // namespace
 
@@ -298,7 +250,7 @@ int main(int argc, char** argv)
     return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "cli/commands.h"
 #include "model/palette_store.h"
 #include "rom/palette_loader.h"
@@ -150,45 +150,16 @@ BENCHMARK(BM_LoadRomAndRawWrites)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_QvpalExportAllGplOverwrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadRomAndRawWritesOverwrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter final : public benchmark::ConsoleReporter
+void PrintRatios(const RatioReporter& reporter)
 {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        m_real[run.run_name.function_name] = run.GetAdjustedRealTime();
-        m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const
-  {
-    std::printf("\nqvpal export --all --format gpl / (LoadRom + raw writes), real time (CPU "
-                "time); target 1.5 or less:\n");
-    Ratio("into an empty folder", "BM_QvpalExportAllGpl", "BM_LoadRomAndRawWrites");
-    Ratio("over the files of the run before", "BM_QvpalExportAllGplOverwrite",
-          "BM_LoadRomAndRawWritesOverwrite");
-  }
-
-private:
-  void Ratio(const char* label, const std::string& top, const std::string& floor) const
-  {
-    if (!m_real.count(top) || !m_real.count(floor) || m_real.at(floor) <= 0 || m_cpu.at(floor) <= 0)
-      return;
-    // Closing a rewritten file makes the system start writing it back, so the real times
-    // vary with the disk's load; the CPU times show what the code itself adds.
-    std::printf("  %-34s %5.2f (%4.2f)   %.1f us / %.1f us\n", label,
-                m_real.at(top) / m_real.at(floor), m_cpu.at(top) / m_cpu.at(floor), m_real.at(top),
-                m_real.at(floor));
-  }
-
-  std::map<std::string, double> m_real;
-  std::map<std::string, double> m_cpu;
-};
+  // Closing a rewritten file makes the system start writing it back, so the real times vary
+  // with the disk's load; the CPU times show what the code itself adds.
+  std::printf("\nqvpal export --all --format gpl / (LoadRom + raw writes), real time (CPU "
+              "time); target 1.5 or less:\n");
+  reporter.Ratio("into an empty folder", {"BM_QvpalExportAllGpl"}, {"BM_LoadRomAndRawWrites"});
+  reporter.Ratio("over the files of the run before", {"BM_QvpalExportAllGplOverwrite"},
+                 {"BM_LoadRomAndRawWritesOverwrite"});
+}
 
 } // namespace
 
@@ -210,7 +181,7 @@ int main(int argc, char** argv)
     return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }
