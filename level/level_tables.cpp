@@ -157,7 +157,10 @@ ChunkGrid SimpleLayout(const Reader& in, std::uint64_t offset, std::uint32_t ram
   if (!in.Has(offset + 2, std::uint64_t{width} * height))
     throw Failure{"the layout at " + Hex(offset) + " runs past the end of the image"};
   ChunkGrid grid;
-  grid.Columns = std::min(repeat_rows ? ram_columns / width * width : width, ram_columns);
+  // A row wider than memory's is cut; a narrower one the prototype repeats whole.
+  grid.Columns = width >= ram_columns ? ram_columns
+                 : repeat_rows        ? ram_columns / width * width
+                                      : width;
   grid.Rows = std::min(height, ram_rows);
   grid.Cells.assign(std::size_t{grid.Columns} * grid.Rows, -1);
   for (std::uint32_t row = 0; row < grid.Rows; ++row) {
