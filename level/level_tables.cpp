@@ -124,6 +124,8 @@ void ToVram(LevelData& data, std::uint64_t address, const std::vector<std::uint8
   if (address >= data.Vram.size())
     return;
   const std::size_t count = std::min<std::size_t>(bytes.size(), data.Vram.size() - address);
+  if (count == 0) // an empty stream: no source to copy from
+    return;
   std::memcpy(data.Vram.data() + address, bytes.data(), count);
 }
 

@@ -6,6 +6,7 @@
 
 #include "level/level_picture.h"
 #include "tests/support/level_images.h"
+#include "tests/support/level_streams.h"
 
 namespace {
 
@@ -356,6 +357,20 @@ TEST_P(BrokenImage, GivesAnErrorNamingTheEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, BrokenImage, ::testing::ValuesIn(BREAK_CASES));
+
+TEST(BrokenImage, EmptyArtLeavesEveryPixelTransparent)
+{
+  std::vector<std::uint8_t> image = SyntheticLevelImage(3);
+  const std::vector<std::uint8_t> empty = EncodeKosinski({});
+  std::copy(empty.begin(), empty.end(), image.begin() + 0x90000);
+  const std::uint8_t pointer[] = {0x04, 0x09, 0x00, 0x00}; // EHZ's art, now 0 bytes
+  std::copy(std::begin(pointer), std::end(pointer), image.begin() + 0x42594);
+  const PaletteStore store = SyntheticLevelStore(3, image.size());
+  const ActResult result = DrawAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
+  ASSERT_EQ(result.Error, "");
+  for (const std::uint8_t pixel : result.Picture.Foreground)
+    ASSERT_EQ(pixel & 0x7F, PIXEL_TRANSPARENT);
+}
 
 TEST(BrokenImage, ACutImageNeverCrashes)
 {
