@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -77,6 +78,18 @@ void BM_DrawLargestActSonic1(benchmark::State& state)
   Largest& l = Sonic1();
   for (auto _ : state) {
     ActResult result = DrawAct(l.image, l.store, l.act);
+    benchmark::DoNotOptimize(result.Picture.Foreground.data());
+  }
+}
+
+// Drawing again into the planes of the previous picture, as a preview switching acts can.
+void BM_DrawLargestActReusingPlanes(benchmark::State& state)
+{
+  Largest& l = Sonic2();
+  LevelImage level(l.image, l.store);
+  ActResult result = level.Draw(l.act);
+  for (auto _ : state) {
+    result = level.Draw(l.act, std::move(result.Picture));
     benchmark::DoNotOptimize(result.Picture.Foreground.data());
   }
 }
@@ -161,6 +174,7 @@ void BM_CountUsage(benchmark::State& state)
 
 BENCHMARK(BM_DrawLargestAct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawLargestActSonic1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLargestActReusingPlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillPlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeWholeAct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountUsage)->Unit(benchmark::kMillisecond);
@@ -178,6 +192,8 @@ void PrintRatios(const RatioReporter& reporter)
                  {"BM_FillPlanes"});
   reporter.Ratio("draw (S1, 256x256 chunks) / fill both planes", {"BM_DrawLargestActSonic1"},
                  {"BM_FillPlanes"});
+  reporter.Ratio("draw into the previous planes / fill both planes",
+                 {"BM_DrawLargestActReusingPlanes"}, {"BM_FillPlanes"});
   reporter.Ratio("recolor 640x448 / memcpy of its RGBA", {"BM_RecolorView"}, {"BM_MemcpyViewRgba"});
   reporter.Ratio("recolor whole act / memcpy of its RGBA", {"BM_RecolorWholeAct"},
                  {"BM_MemcpyWholeRgba"});

@@ -272,6 +272,23 @@ TEST(LevelImage, ActsThatShareDataDecodeItOnce)
   EXPECT_EQ(level.DecodedStreams(), after_first); // art, blocks, chunks and layout again
 }
 
+TEST(LevelImage, DrawingIntoAnEarlierPictureGivesTheSamePicture)
+{
+  const std::vector<std::uint8_t> image = SyntheticLevelImage(5);
+  const PaletteStore store = SyntheticLevelStore(5, image.size());
+  LevelImage level(image, store);
+  const LevelAct intro = ActsOfEntry(store, 11, nullptr).at(0);
+  const LevelAct hydrocity = ActsOfEntry(store, 13, nullptr).at(0);
+  const ActResult fresh = level.Draw(hydrocity);
+  ActResult earlier = level.Draw(intro);
+  ASSERT_EQ(earlier.Error, "");
+  const ActResult reused = level.Draw(hydrocity, std::move(earlier.Picture));
+  ASSERT_EQ(reused.Error, "");
+  EXPECT_EQ(reused.Picture.Foreground, fresh.Picture.Foreground);
+  EXPECT_EQ(reused.Picture.Background, fresh.Picture.Background);
+  EXPECT_EQ(reused.Picture.Width, fresh.Picture.Width);
+}
+
 // -------------------------------------------------------------------------------------------
 // Failures: a sentence naming the entry, never a crash.
 
