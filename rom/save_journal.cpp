@@ -114,16 +114,18 @@ std::optional<std::string> Mismatch(const SaveJournal& journal, const RomFile& i
            std::to_string(journal.image_size);
   if (journal.name != now.name || journal.serial != now.serial)
     return std::string("the image's header name or serial number differs");
-  // Each word holds its bytes from before the save or those the save wrote; anything else
-  // means the image was changed since, and old bytes put back would mix two images.
+  // Each byte of a word holds its value from before the save or the one the save wrote (a
+  // write cut short can leave a word half new); anything else means the image was changed
+  // since, and old bytes put back would mix two images.
   for (const JournalWord& word : journal.words) {
     const auto held = image.BytesAt(word.offset, 2);
     if (!held)
       return "the word at " + HexOffset(word.offset) + " cannot be read";
-    const std::array<std::uint8_t, 2> bytes = {(*held)[0], (*held)[1]};
-    if (bytes != word.old_bytes && bytes != word.new_bytes)
-      return "the word at " + HexOffset(word.offset) +
-             " holds neither its bytes from before the save nor those the save wrote";
+    for (std::size_t i = 0; i < 2; ++i) {
+      if ((*held)[i] != word.old_bytes[i] && (*held)[i] != word.new_bytes[i])
+        return "the word at " + HexOffset(word.offset) +
+               " holds neither its bytes from before the save nor those the save wrote";
+    }
   }
   return std::nullopt;
 }
