@@ -202,10 +202,11 @@ JournalRecovery ApplyJournal(RomFile& image, const fs::path& image_path, const f
                                  "before that save."};
 }
 
+// A folder or a device of the journal's name is no journal.
 bool Exists(const fs::path& path)
 {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
+  return fs::is_regular_file(path, ec);
 }
 
 std::vector<fs::path> JournalPlaces(const fs::path& image_path)
@@ -361,13 +362,15 @@ std::optional<fs::path> WriteJournal(const fs::path& image_path, const SaveJourn
   if (WriteWholeFile(beside, bytes, true, std::nullopt, &beside_error) == WholeFileResult::Written)
     return beside;
   std::error_code ec;
-  fs::remove(beside, ec); // a part of one would only be refused at the next load
+  if (fs::is_regular_file(beside, ec))
+    fs::remove(beside, ec); // a part of one would only be refused at the next load
   std::string state_error = "the environment names no state folder";
   if (const std::optional<fs::path> state = JournalInStateDir(image_path)) {
     fs::create_directories(state->parent_path(), ec);
     if (WriteWholeFile(*state, bytes, true, std::nullopt, &state_error) == WholeFileResult::Written)
       return state;
-    fs::remove(*state, ec);
+    if (fs::is_regular_file(*state, ec))
+      fs::remove(*state, ec);
     state_error = Shown(*state) + ": " + state_error;
   }
   if (error)
