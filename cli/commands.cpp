@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "cli/palette_formats.h"
+#include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
 #include "model/palette_store.h"
@@ -371,70 +372,6 @@ std::string EntryList(const std::vector<std::size_t>& entries)
   return text;
 }
 
-// ---- Files ----
-
-std::string SystemMessage(int error_number, std::string_view otherwise)
-{
-  if (error_number == 0)
-    return std::string(otherwise);
-  return std::error_code(error_number, std::generic_category()).message();
-}
-
-std::optional<std::string> ReadInput(const std::string& path, std::istream& in, std::string* error)
-{
-  if (path == "-")
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::error_code ec;
-  if (fs::is_directory(PathFromUtf8(path), ec)) {
-    *error = "it is a folder";
-    return std::nullopt;
-  }
-  errno = 0;
-  std::ifstream file(PathFromUtf8(path), std::ios::binary);
-  if (!file) {
-    *error = "cannot open it: " + SystemMessage(errno, "unknown reason");
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    *error = "cannot read it: " + SystemMessage(errno, "read error");
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-// Writes whole files, one after another, through one stream: opening a stream object for
-// every file of an export --all costs more than writing the file.
-class FileWriter
-{
-public:
-  FileWriter() { m_file.rdbuf()->pubsetbuf(nullptr, 0); } // each file is one write anyway
-
-  bool Write(const fs::path& path, std::string_view bytes, std::string* error)
-  {
-    errno = 0;
-    m_file.clear();
-    m_file.open(path, std::ios::binary | std::ios::trunc);
-    if (m_file)
-      m_file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (m_file.is_open())
-      m_file.close();
-    if (!m_file) {
-      *error = "cannot write it: " + SystemMessage(errno, "write error");
-      return false;
-    }
-    return true;
-  }
-
-private:
-  std::ofstream m_file;
-};
-
-bool WriteOutput(const fs::path& path, std::string_view bytes, std::string* error)
-{
-  return FileWriter().Write(path, bytes, error);
-}
-
 // ---- Loading ----
 
 struct ImageInStore
@@ -503,6 +440,9 @@ ImageInStore LoadImage(const std::string& path, const Options& options, const fs
 // and returns true.
 bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err)
 {
+  // A save of the image that had stopped part-way was undone (or its journal refused) first.
+  if (!image.result.journal_notice.empty())
+    err << "qvpal: " << path << ": " << image.result.journal_notice << "\n";
   switch (image.result.status) {
   case LoadStatus::CannotOpen:
     err << "qvpal: " << path << ": cannot open it: " << image.result.error << "\n";
@@ -517,9 +457,9 @@ bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream
   }
   const PaletteStore& store = *image.store;
   if (image.result.valid_rows == 0) {
-    const GameInfo* game = CurrentGame(store);
+    // The offset read: Sonic 2's releases keep the table in different places.
     err << "qvpal: " << path << ": no row of the palette table of game " << int{store.GameType}
-        << " (" << image.count << " rows at 0x" << (game ? game->TableOffset : "")
+        << " (" << image.count << " rows at " << Hex(store.Loaded.TableOffset, 4)
         << ") points at a palette; the image is not " << GameName(store.GameType)
         << ", or a release of it that qvpal does not know\n";
     return false;
@@ -647,6 +587,8 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     out << text << "\n]}\n";
     return EXIT_OK;
   }
+  if (!image.result.label_warning.empty())
+    err << "qvpal: warning: " << TerminalText(image.result.label_warning) << "\n";
   out << "Game " << game << ": " << GameName(game) << ", " << image.count << " palettes\n";
   for (std::size_t k = 1; k <= image.count; ++k) {
     const PaletteEntry& e = store.Entries[k];
@@ -654,13 +596,14 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
     out << number << "  " << Hex(static_cast<std::uint32_t>(e.Address), 6) << "  "
         << int{e.LineCount} << (e.LineCount == 1 ? " line   " : " lines  ")
-        << LabelTextAsUtf8(e.Name) << "\n";
+        << TerminalText(LabelTextAsUtf8(e.Name)) << "\n";
     const std::vector<std::size_t> sharing = SharingEntries(image, k);
     if (!sharing.empty())
       out << "     shares its colors with " << EntryList(sharing) << "\n";
-    out << "     captions: " << LabelTextAsUtf8(e.LineLabel1) << " | "
-        << LabelTextAsUtf8(e.LineLabel2) << " | " << LabelTextAsUtf8(e.LineLabel3) << " | "
-        << LabelTextAsUtf8(e.LineLabel4) << "\n";
+    out << "     captions: " << TerminalText(LabelTextAsUtf8(e.LineLabel1)) << " | "
+        << TerminalText(LabelTextAsUtf8(e.LineLabel2)) << " | "
+        << TerminalText(LabelTextAsUtf8(e.LineLabel3)) << " | "
+        << TerminalText(LabelTextAsUtf8(e.LineLabel4)) << "\n";
   }
   return EXIT_OK;
 }
@@ -728,12 +671,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
       return out ? EXIT_OK : EXIT_FAILED;
     }
     // Never over the image itself: the palette file would replace the game.
-    std::error_code ec;
-    if (fs::equivalent(PathFromUtf8(*options.out), PathFromUtf8(path), ec)) {
-      err << "qvpal: " << *options.out << ": that is the image itself; choose another file\n";
-      return EXIT_FAILED;
-    }
-    if (!WriteOutput(PathFromUtf8(*options.out), *bytes, &error)) {
+    if (!OutputFiles(PathFromUtf8(path)).Write(PathFromUtf8(*options.out), *bytes, &error)) {
       err << "qvpal: " << *options.out << ": " << error << "\n";
       return EXIT_FAILED;
     }
@@ -749,7 +687,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
         << "\n";
     return EXIT_FAILED;
   }
-  FileWriter writer;
+  const OutputFiles writer(PathFromUtf8(path)); // never over the image, whatever the name
   for (std::size_t k = 1; k <= image.count; ++k) {
     const std::optional<std::string> bytes =
         EncodePalette(*format, ExportOf(store, k, cell), &error);
@@ -795,7 +733,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
   }
 
   std::string error;
-  const std::optional<std::string> bytes = ReadInput(file, in, &error);
+  const std::optional<std::string> bytes = ReadPaletteInput(file, in, &error);
   if (!bytes) {
     err << "qvpal: " << file << ": " << error << "\n";
     return EXIT_FAILED;
@@ -826,7 +764,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
 
   const std::vector<std::size_t> sharing = SharingEntries(image, *k);
   const std::string who =
-      "entry " + std::to_string(*k) + " \"" + LabelTextAsUtf8(entry.Name) + "\"";
+      "entry " + std::to_string(*k) + " \"" + TerminalText(LabelTextAsUtf8(entry.Name)) + "\"";
   if (options.dry_run) {
     for (const WordChange& change : changes) {
       out << "entry " << change.entry << " line " << change.line << " color " << change.color
@@ -979,7 +917,7 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         json += "}";
         continue;
       }
-      out << "entry " << k << " \"" << LabelTextAsUtf8(entry.Name) << "\" line " << line
+      out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line " << line
           << " color " << color << " at " << Hex(old_at, 6);
       if (new_at != old_at)
         out << " (" << Hex(new_at, 6) << " in " << path_b << ")";
@@ -1059,8 +997,7 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
       out << "not in the image (it ends before " << Hex(field.offset + field.length, 3) << ")\n";
   }
   if (known) {
-    const GameInfo* game = CurrentGame(store);
-    out << "palette table: " << image.count << " rows at 0x" << (game ? game->TableOffset : "")
+    out << "palette table: " << image.count << " rows at " << Hex(store.Loaded.TableOffset, 4)
         << ", " << image.result.valid_rows << " of them point at a palette\n";
   }
   if (const std::optional<ImageChecksum> sum = ReadImageChecksum(*file)) {
