@@ -917,8 +917,8 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         json += "}";
         continue;
       }
-      out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line " << line
-          << " color " << color << " at " << Hex(old_at, 6);
+      out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line "
+          << line << " color " << color << " at " << Hex(old_at, 6);
       if (new_at != old_at)
         out << " (" << Hex(new_at, 6) << " in " << path_b << ")";
       out << ": " << WordHex(old_word) << " -> " << WordHex(new_word);
@@ -957,7 +957,11 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
   if (options.positionals.size() != 1)
     return Usage(err, "check", "give one IMAGE");
   const std::string& path = options.positionals[0];
-  const ImageInStore image = LoadImage(path, options, program_dir);
+  ImageInStore image = LoadImage(path, options, program_dir);
+  if (!image.result.journal_notice.empty()) { // said once, before what check finds
+    err << "qvpal: " << path << ": " << image.result.journal_notice << "\n";
+    image.result.journal_notice.clear();
+  }
   if (image.result.status == LoadStatus::CannotOpen) {
     ReportLoad(image, path, err);
     return EXIT_FAILED;
