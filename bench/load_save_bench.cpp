@@ -212,9 +212,8 @@ void BM_RawJournalWriteFsync(benchmark::State& state)
     words += range.length / 2;
   // Header, path, length, name and serial fields, then 12 bytes a word: an upper bound (words
   // that rows share are journalled once).
-  const std::vector<std::uint8_t> journal(16 + 4 + setup.rom.string().size() + 8 + 2 + 96 + 2 +
-                                              14 + 4 + 12 * words + 4,
-                                          0x5A);
+  const std::vector<std::uint8_t> journal(
+      16 + 4 + setup.rom.string().size() + 8 + 2 + 96 + 2 + 14 + 4 + 12 * words + 4, 0x5A);
   const std::filesystem::path path = setup.dir / "raw.qvp-journal";
   for (auto _ : state) {
     const int fd = OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);

@@ -212,8 +212,7 @@ void ChangeIdentity(const PaletteStore& store, std::size_t seed, std::vector<std
 }
 
 struct Stopped
-{
-};
+{};
 
 // A save that stops in the middle of its write `stop_at` (when it makes that many), as a
 // killed program does, then a load: the image must be byte for byte as it was before the
