@@ -10,6 +10,7 @@
 
 #include "model/color_codec.h"
 #include "model/palette_store.h"
+#include "rom/checksum.h"
 #include "rom/palette_loader.h"
 #include "rom/palette_writer.h"
 #include "rom/rom_file.h"
@@ -68,6 +69,24 @@ std::vector<std::size_t> ChangedWords(const Bytes& before, const Bytes& after)
       changed.push_back(at);
   }
   return changed;
+}
+
+// The fast word sum agrees with adding the words one by one, at every length around its
+// blocks of 8 and 2048 bytes and with bytes that carry the most (all 0xFF).
+TEST(WordSumTest, AgreesWithAddingWordByWord)
+{
+  for (const std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0}}) {
+    for (const std::size_t length : std::vector<std::size_t>{
+             0, 1, 2, 7, 8, 9, 15, 16, 17, 2047, 2048, 2049, 2050, 4103, 70001, 131072}) {
+      Bytes bytes(length, fill);
+      for (std::size_t i = 0; fill == 0 && i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+      std::uint16_t expected = 0;
+      for (std::size_t i = 0; i + 1 < length; i += 2)
+        expected = static_cast<std::uint16_t>(expected + (bytes[i] << 8 | bytes[i + 1]));
+      EXPECT_EQ(WordSum(bytes), expected) << int{fill} << " x " << length;
+    }
+  }
 }
 
 // Loading and saving without an edit leaves every game's image byte for byte as it was, bits
