@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -490,7 +492,9 @@ TEST_F(QvpalTest, PaletteInputIsBounded)
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.message);
-    if (c.args.back() == "/dev/zero" && !fs::exists("/dev/zero"))
+    // A Windows qvpal under a launcher sees no /dev.
+    if (c.args.back() == "/dev/zero" &&
+        (std::getenv("QVPAL_LAUNCHER") != nullptr || !fs::exists("/dev/zero")))
       continue;
     const QvpalRun run = Run(c.args, c.input);
     EXPECT_EQ(run.status, 1);
@@ -547,6 +551,10 @@ TEST_F(QvpalTest, CheckNamesTheTableItRead)
 // image as it was before that save.
 TEST_F(QvpalTest, ASaveStoppedPartWayIsUndoneByTheNextRun)
 {
+  // The journal names the image by this system's path for it; a Windows qvpal under Wine
+  // knows it by another (its journals are tested by the Windows build of the core's tests).
+  if (std::getenv("QVPAL_LAUNCHER") != nullptr)
+    GTEST_SKIP() << "the journal of a save by this process names a path qvpal.exe does not see";
   struct Killed
   {};
   PaletteStore store;
