@@ -566,6 +566,8 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
   const ImageInStore image = LoadImage(path, options, program_dir);
   if (!ReportLoad(image, path, err))
     return EXIT_FAILED;
+  if (!image.result.label_warning.empty())
+    err << "qvpal: warning: " << TerminalText(image.result.label_warning) << "\n";
   const PaletteStore& store = *image.store;
   const int game = store.GameType;
   if (options.json) {
@@ -587,8 +589,6 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     out << text << "\n]}\n";
     return EXIT_OK;
   }
-  if (!image.result.label_warning.empty())
-    err << "qvpal: warning: " << TerminalText(image.result.label_warning) << "\n";
   out << "Game " << game << ": " << GameName(game) << ", " << image.count << " palettes\n";
   for (std::size_t k = 1; k <= image.count; ++k) {
     const PaletteEntry& e = store.Entries[k];

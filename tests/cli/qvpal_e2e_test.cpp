@@ -521,6 +521,7 @@ TEST_F(QvpalTest, LabelFileFaultsAreEscapedAndWarnedAbout)
 
   const QvpalRun json = Run({"list", image.string(), "--json"});
   EXPECT_NE(json.out.find("\"Pal\\u001b[2Jette\\u0007 2\""), std::string::npos);
+  EXPECT_NE(json.err.find("S3K.DAT, line 5: "), std::string::npos) << json.err;
 }
 
 // Sonic 2's releases 00 and 02 keep the palette table elsewhere than 01: check names the
