@@ -316,7 +316,8 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
     ::close(fd);
     return WholeFileResult::SameFile;
   }
-  if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
+  // A new file is empty already: truncating it would only cost the file system work.
+  if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
     return fail(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
