@@ -202,6 +202,27 @@ void BM_RawWriteFsync(benchmark::State& state)
   }
 }
 
+// The journal a save writes first: a file of the same length (the identity and every word's
+// offset, old and new bytes), written whole and synced.
+void BM_RawJournalWriteFsync(benchmark::State& state)
+{
+  Setup& setup = Shared();
+  std::size_t words = 1; // the checksum word
+  for (const Range& range : setup.palettes)
+    words += range.length / 2;
+  // Header, path, length, name and serial fields, then 12 bytes a word: an upper bound (words
+  // that rows share are journalled once).
+  const std::vector<std::uint8_t> journal(
+      16 + 4 + setup.rom.string().size() + 8 + 2 + 96 + 2 + 14 + 4 + 12 * words + 4, 0x5A);
+  const std::filesystem::path path = setup.dir / "raw.qvp-journal";
+  for (auto _ : state) {
+    const int fd = OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);
+    benchmark::DoNotOptimize(::write(fd, journal.data(), journal.size()));
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 // What keeping the checksum valid costs at least: one sequential read of the image.
 void BM_RawSequentialRead(benchmark::State& state)
 {
@@ -221,6 +242,7 @@ BENCHMARK(BM_RawLoadReadsOneBlock)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_SaveRom)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SaveRomWithoutRecount)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawWriteFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RawJournalWriteFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawSequentialRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PrintRatios(const RatioReporter& reporter)
@@ -239,6 +261,10 @@ void PrintRatios(const RatioReporter& reporter)
                  {"BM_RawWriteFsync"});
   reporter.Ratio("SaveRom / raw writes + fsync + one sequential read", {"BM_SaveRom"},
                  {"BM_RawWriteFsync", "BM_RawSequentialRead"});
+  // The floor of a save that holds the lock and writes its journal first: two raw write +
+  // fsync pairs (the journal, the image) and the read of the image for the checksum.
+  reporter.Ratio("SaveRom / journal and image write + fsync, one read", {"BM_SaveRom"},
+                 {"BM_RawJournalWriteFsync", "BM_RawWriteFsync", "BM_RawSequentialRead"});
 }
 
 } // namespace

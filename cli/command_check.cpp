@@ -54,7 +54,11 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
   if (options.positionals.size() != 1)
     return Usage(err, "check", "give one IMAGE");
   const std::string& path = options.positionals[0];
-  const ImageInStore image = LoadImage(path, options, program_dir);
+  ImageInStore image = LoadImage(path, options, program_dir);
+  if (!image.result.journal_notice.empty()) { // said once, before what check finds
+    err << "qvpal: " << path << ": " << image.result.journal_notice << "\n";
+    image.result.journal_notice.clear();
+  }
   if (image.result.status == LoadStatus::CannotOpen) {
     ReportLoad(image, path, err);
     return EXIT_FAILED;
@@ -94,8 +98,7 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
       out << "not in the image (it ends before " << Hex(field.offset + field.length, 3) << ")\n";
   }
   if (known) {
-    const GameInfo* game = CurrentGame(store);
-    out << "palette table: " << image.count << " rows at 0x" << (game ? game->TableOffset : "")
+    out << "palette table: " << image.count << " rows at " << Hex(store.Loaded.TableOffset, 4)
         << ", " << image.result.valid_rows << " of them point at a palette\n";
   }
   if (const std::optional<ImageChecksum> sum = ReadImageChecksum(*file)) {

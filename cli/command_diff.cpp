@@ -18,6 +18,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
+#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
@@ -182,7 +183,7 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         json += "}";
         continue;
       }
-      out << "entry " << k << " \"" << LabelTextAsUtf8(entry.Name) << "\" line " << line
+      out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line " << line
           << " color " << color << " at " << Hex(old_at, 6);
       if (new_at != old_at)
         out << " (" << Hex(new_at, 6) << " in " << path_b << ")";

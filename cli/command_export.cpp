@@ -18,6 +18,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
+#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
@@ -120,12 +121,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
       return out ? EXIT_OK : EXIT_FAILED;
     }
     // Never over the image itself: the palette file would replace the game.
-    std::error_code ec;
-    if (fs::equivalent(PathFromUtf8(*options.out), PathFromUtf8(path), ec)) {
-      err << "qvpal: " << *options.out << ": that is the image itself; choose another file\n";
-      return EXIT_FAILED;
-    }
-    if (!WriteOutput(PathFromUtf8(*options.out), *bytes, &error)) {
+    if (!OutputFiles(PathFromUtf8(path)).Write(PathFromUtf8(*options.out), *bytes, &error)) {
       err << "qvpal: " << *options.out << ": " << error << "\n";
       return EXIT_FAILED;
     }
@@ -141,7 +137,7 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
         << "\n";
     return EXIT_FAILED;
   }
-  FileWriter writer;
+  const OutputFiles writer(PathFromUtf8(path)); // never over the image, whatever the name
   for (std::size_t k = 1; k <= image.count; ++k) {
     const std::optional<std::string> bytes =
         EncodePalette(*format, ExportOf(store, k, cell), &error);

@@ -18,6 +18,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
+#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
@@ -96,7 +97,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
   }
 
   std::string error;
-  const std::optional<std::string> bytes = ReadInput(file, in, &error);
+  const std::optional<std::string> bytes = ReadPaletteInput(file, in, &error);
   if (!bytes) {
     err << "qvpal: " << file << ": " << error << "\n";
     return EXIT_FAILED;
@@ -127,7 +128,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
 
   const std::vector<std::size_t> sharing = SharingEntries(image, *k);
   const std::string who =
-      "entry " + std::to_string(*k) + " \"" + LabelTextAsUtf8(entry.Name) + "\"";
+      "entry " + std::to_string(*k) + " \"" + TerminalText(LabelTextAsUtf8(entry.Name)) + "\"";
   if (options.dry_run) {
     for (const WordChange& change : changes) {
       out << "entry " << change.entry << " line " << change.line << " color " << change.color

@@ -18,6 +18,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
+#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
@@ -65,6 +66,8 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
   const ImageInStore image = LoadImage(path, options, program_dir);
   if (!ReportLoad(image, path, err))
     return EXIT_FAILED;
+  if (!image.result.label_warning.empty())
+    err << "qvpal: warning: " << TerminalText(image.result.label_warning) << "\n";
   const PaletteStore& store = *image.store;
   const int game = store.GameType;
   if (options.json) {
@@ -93,13 +96,14 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
     out << number << "  " << Hex(static_cast<std::uint32_t>(e.Address), 6) << "  "
         << int{e.LineCount} << (e.LineCount == 1 ? " line   " : " lines  ")
-        << LabelTextAsUtf8(e.Name) << "\n";
+        << TerminalText(LabelTextAsUtf8(e.Name)) << "\n";
     const std::vector<std::size_t> sharing = SharingEntries(image, k);
     if (!sharing.empty())
       out << "     shares its colors with " << EntryList(sharing) << "\n";
-    out << "     captions: " << LabelTextAsUtf8(e.LineLabel1) << " | "
-        << LabelTextAsUtf8(e.LineLabel2) << " | " << LabelTextAsUtf8(e.LineLabel3) << " | "
-        << LabelTextAsUtf8(e.LineLabel4) << "\n";
+    out << "     captions: " << TerminalText(LabelTextAsUtf8(e.LineLabel1)) << " | "
+        << TerminalText(LabelTextAsUtf8(e.LineLabel2)) << " | "
+        << TerminalText(LabelTextAsUtf8(e.LineLabel3)) << " | "
+        << TerminalText(LabelTextAsUtf8(e.LineLabel4)) << "\n";
   }
   return EXIT_OK;
 }

@@ -127,43 +127,6 @@ std::string EntryList(const std::vector<std::size_t>& entries)
   return text;
 }
 
-// ---- Files ----
-
-std::string SystemMessage(int error_number, std::string_view otherwise)
-{
-  if (error_number == 0)
-    return std::string(otherwise);
-  return std::error_code(error_number, std::generic_category()).message();
-}
-
-std::optional<std::string> ReadInput(const std::string& path, std::istream& in, std::string* error)
-{
-  if (path == "-")
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::error_code ec;
-  if (fs::is_directory(PathFromUtf8(path), ec)) {
-    *error = "it is a folder";
-    return std::nullopt;
-  }
-  errno = 0;
-  std::ifstream file(PathFromUtf8(path), std::ios::binary);
-  if (!file) {
-    *error = "cannot open it: " + SystemMessage(errno, "unknown reason");
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    *error = "cannot read it: " + SystemMessage(errno, "read error");
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-bool WriteOutput(const fs::path& path, std::string_view bytes, std::string* error)
-{
-  return FileWriter().Write(path, bytes, error);
-}
-
 // ---- Loading ----
 
 // A list that only records; qvpal shows nothing while loading.
@@ -222,6 +185,9 @@ ImageInStore LoadImage(const std::string& path, const Options& options, const fs
 // and returns true.
 bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err)
 {
+  // A save of the image that had stopped part-way was undone (or its journal refused) first.
+  if (!image.result.journal_notice.empty())
+    err << "qvpal: " << path << ": " << image.result.journal_notice << "\n";
   switch (image.result.status) {
   case LoadStatus::CannotOpen:
     err << "qvpal: " << path << ": cannot open it: " << image.result.error << "\n";
@@ -236,9 +202,9 @@ bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream
   }
   const PaletteStore& store = *image.store;
   if (image.result.valid_rows == 0) {
-    const GameInfo* game = CurrentGame(store);
+    // The offset read: Sonic 2's releases keep the table in different places.
     err << "qvpal: " << path << ": no row of the palette table of game " << int{store.GameType}
-        << " (" << image.count << " rows at 0x" << (game ? game->TableOffset : "")
+        << " (" << image.count << " rows at " << Hex(store.Loaded.TableOffset, 4)
         << ") points at a palette; the image is not " << GameName(store.GameType)
         << ", or a release of it that qvpal does not know\n";
     return false;

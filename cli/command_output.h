@@ -39,40 +39,6 @@ std::string HeaderText(const std::vector<std::uint8_t>& bytes);
 std::string GameName(int game);
 std::string EntryList(const std::vector<std::size_t>& entries);
 
-// ---- Files ----
-
-std::string SystemMessage(int error_number, std::string_view otherwise);
-std::optional<std::string> ReadInput(const std::string& path, std::istream& in, std::string* error);
-
-// Writes whole files, one after another, through one stream: opening a stream object for
-// every file of an export --all costs more than writing the file.
-class FileWriter
-{
-public:
-  FileWriter() { m_file.rdbuf()->pubsetbuf(nullptr, 0); } // each file is one write anyway
-
-  bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error)
-  {
-    errno = 0;
-    m_file.clear();
-    m_file.open(path, std::ios::binary | std::ios::trunc);
-    if (m_file)
-      m_file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (m_file.is_open())
-      m_file.close();
-    if (!m_file) {
-      *error = "cannot write it: " + SystemMessage(errno, "write error");
-      return false;
-    }
-    return true;
-  }
-
-private:
-  std::ofstream m_file;
-};
-
-bool WriteOutput(const std::filesystem::path& path, std::string_view bytes, std::string* error);
-
 // ---- Loading ----
 
 struct ImageInStore

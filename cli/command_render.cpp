@@ -7,6 +7,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
+#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/png_writer.h"
@@ -252,12 +253,8 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
     err << "qvpal: " << error << "\n";
     return EXIT_FAILED;
   }
-  std::error_code ec;
-  if (fs::equivalent(PathFromUtf8(*options.out), PathFromUtf8(path), ec)) {
-    err << "qvpal: " << *options.out << ": that is the image itself; choose another file\n";
-    return EXIT_FAILED;
-  }
-  if (!WriteOutput(PathFromUtf8(*options.out), *png, &error)) {
+  // Never over the image itself, by file identity: a link to it counts too.
+  if (!OutputFiles(PathFromUtf8(path)).Write(PathFromUtf8(*options.out), *png, &error)) {
     err << "qvpal: " << *options.out << ": " << error << "\n";
     return EXIT_FAILED;
   }

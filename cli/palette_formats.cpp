@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/png_writer.h"
+#include "cli/safe_io.h"
 #include "model/palette_text.h"
 
 namespace {
@@ -319,17 +320,25 @@ std::optional<PaletteLines> ReadText(std::string_view text, std::string* error)
     Fail(error, OffsetAt(0) + "a palette text begins with \"QVTP_\"");
     return std::nullopt;
   }
-  // Places are characters, as the editor's Paste counts them: a UTF-8 character of several
-  // bytes takes one. A text short of its 192 places is cut off, not a palette.
+  // The line ends an editor puts after the text are no places; without them exactly 192
+  // places must follow the marker, so that a text cut short is refused rather than its line
+  // end read as a 0. Places are characters, as the editor's Paste counts them: a UTF-8
+  // character of several bytes takes one.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
   std::size_t places = 0;
-  std::size_t at = PALETTE_TEXT_MARKER.size();
-  for (; at < text.size() && places < PALETTE_TEXT_DIGITS; ++at) {
+  for (std::size_t at = PALETTE_TEXT_MARKER.size(); at < text.size(); ++at) {
     if ((static_cast<unsigned char>(text[at]) & 0xC0u) != 0x80u)
       ++places;
   }
   if (places < PALETTE_TEXT_DIGITS) {
     Fail(error, OffsetAt(text.size()) + "the text ends after " + std::to_string(places) +
                     " of its " + std::to_string(PALETTE_TEXT_DIGITS) + " digits");
+    return std::nullopt;
+  }
+  if (places > PALETTE_TEXT_DIGITS) {
+    Fail(error, "the text holds " + std::to_string(places) + " places after \"QVTP_\" where " +
+                    std::to_string(PALETTE_TEXT_DIGITS) + " digits belong");
     return std::nullopt;
   }
   auto store = std::make_unique<PaletteStore>();
@@ -342,10 +351,12 @@ std::optional<PaletteLines> ReadText(std::string_view text, std::string* error)
 
 std::string WriteGpl(const PaletteExport& palette)
 {
-  // A name holds no line end, or the rest of it would be read as a color line.
+  // A name holds no line end, or the rest of it would be read as a color line, and no other
+  // control character (a label file may hold any): those go.
   std::string name = palette.name;
   std::replace_if(
       name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  name = WithoutControls(name);
   // The column layout GIMP itself writes: each channel right-aligned in three places.
   static constexpr std::string_view CHANNEL_TEXT[LEVEL_COUNT] = {"  0", " 32", " 64", " 96",
                                                                  "128", "160", "192", "224"};

@@ -13,7 +13,9 @@
 //           checksum word is made valid before the load; bit 2: another program changes a
 //           byte of a palette between the load and the save, which must survive unless the
 //           user edited that word; bit 3: another program changes a byte that identifies the
-//           image (its name, serial, pointer table or length), and the save must write nothing
+//           image (its name, serial, pointer table or length), and the save must write nothing;
+//           bit 4: the save stops at a write chosen by bits 5 to 7 and byte 0 (as a program
+//           killed there), and a load afterwards must put back every byte of the image
 //
 // The save is checked through the writes it makes and the words it may have changed, not by
 // comparing whole images, so that images of games 5 and 6 (most of a megabyte) stay quick.
@@ -38,6 +40,7 @@
 #include "tests/support/game_images.h"
 #include "tests/support/invariants.h"
 #include "tests/support/recording_list.h"
+#include "tests/support/rom_image.h"
 
 namespace fs = std::filesystem;
 
@@ -208,6 +211,53 @@ void ChangeIdentity(const PaletteStore& store, std::size_t seed, std::vector<std
   image[places[seed % places.size()]] ^= static_cast<std::uint8_t>(1u << (seed % 8));
 }
 
+struct Stopped
+{};
+
+// A save that stops in the middle of its write `stop_at` (when it makes that many), as a
+// killed program does, then a load: the image must be byte for byte as it was before the
+// save, and no journal left. `asked` is reset so that the prompt gives its answers again.
+void StopSaveAndReload(PaletteStore& store, int stop_at, const GamePrompt& prompt,
+                       std::size_t& asked, const std::vector<std::uint8_t>& before)
+{
+  int calls = 0;
+  const ImageWriter writer = [&](RomFile& file, std::uint64_t offset,
+                                 std::span<const std::uint8_t> bytes, std::string* error) {
+    if (++calls == stop_at) {
+      file.WriteAt(offset, bytes.first(bytes.size() / 2));
+      throw Stopped{};
+    }
+    return file.WriteAt(offset, bytes, error);
+  };
+  bool stopped = false;
+  try {
+    const SaveResult result = SaveRom(store, writer);
+    if (!result.ok)
+      Fail("stopped save", "a save that was not stopped failed: " + result.error);
+  } catch (const Stopped&) {
+    stopped = true;
+  }
+  const fs::path rom = PathFromUtf8(store.RomPath);
+  const fs::path journal = rom.string() + ".qvp-journal";
+  if (!stopped) {
+    if (fs::exists(journal))
+      Fail("stopped save", "a complete save left its journal");
+    return;
+  }
+  PaletteStore again;
+  InitTables(again);
+  again.RomPath = store.RomPath;
+  asked = 0;
+  RecordingList list;
+  const LoadResult result = LoadRom(again, prompt, list, WorkPath());
+  if (result.journal_notice.find("put back") == std::string::npos)
+    Fail("reload", "the journal was not applied: " + result.journal_notice);
+  if (fs::exists(journal))
+    Fail("reload", "the journal is still there");
+  if (ReadFileBytes(rom) != before)
+    Fail("reload", "the image is not as it was before the stopped save");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -272,6 +322,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 4) {
     ChangePaletteByte(store, size, image);
     WriteFile(rom, image);
+  }
+  if (flags & 16) {
+    StopSaveAndReload(store, 1 + (flags >> 5) * 16 + replies % 16, prompt, asked, image);
+    return 0;
   }
   if (auto fault = SaveAndCheckWrites(store, image))
     Fail("save", *fault);

@@ -92,6 +92,8 @@ void LoadSaveSeeds(const fs::path& dir)
     Write(dir, name, LoadSaveInput(0, g, 0x25, 2, HeaderAndTable(image, shape)));
     Write(dir, name + "-other-program", LoadSaveInput(0, g, 0x25, 6, HeaderAndTable(image, shape)));
     Write(dir, name + "-replaced", LoadSaveInput(0, g, 0x25, 10, HeaderAndTable(image, shape)));
+    // The save stopped at its third write (bits 5 to 7 of the flags and byte 0 choose it).
+    Write(dir, name + "-stopped", LoadSaveInput(2, g, 0x25, 2 | 16, HeaderAndTable(image, shape)));
     // An unknown header: the prompt names the game; rows of an earlier load left behind.
     image.SetHeader("NOT A GAME", "GM 00000000");
     Write(dir, name + "-asked",

@@ -95,6 +95,17 @@ LabelFieldReader::LabelFieldReader(std::string_view text) : m_text(text)
     m_text.remove_prefix(3);
 }
 
+void LabelFieldReader::CountLinesTo(std::size_t pos)
+{
+  for (; m_counted_to < pos && m_counted_to < m_text.size(); ++m_counted_to) {
+    const char c = m_text[m_counted_to];
+    // CR LF counts once, at its LF; a lone CR ends a line too.
+    if (c == '\n' ||
+        (c == '\r' && (m_counted_to + 1 >= m_text.size() || m_text[m_counted_to + 1] != '\n')))
+      ++m_line;
+  }
+}
+
 void LabelFieldReader::SkipBlanks()
 {
   while (m_pos < m_text.size() && IsBlank(m_text[m_pos]))
@@ -132,6 +143,8 @@ std::optional<std::string> LabelFieldReader::Next()
       if (m_at_line_start)
         return std::nullopt;
       // "a," at the very end: the comma still opens one more, empty, field.
+      CountLinesTo(m_pos);
+      m_field_line = m_line;
       m_at_line_start = true;
       return std::string();
     }
@@ -141,10 +154,14 @@ std::optional<std::string> LabelFieldReader::Next()
       ConsumeSeparator(); // an empty (or all-blank) line gives no field
       continue;
     }
+    CountLinesTo(m_pos);
+    m_field_line = m_line;
     ConsumeSeparator(); // a comma right before the line end: an empty field
     return std::string();
   }
 
+  CountLinesTo(m_pos);
+  m_field_line = m_line;
   std::string_view field;
   if (m_text[m_pos] == '"') {
     const std::size_t start = m_pos + 1;
@@ -171,15 +188,22 @@ std::optional<std::string> LabelFieldReader::Next()
 
 std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std::size_t count)
 {
-  std::vector<std::string> fields;
+  return ReadLabelFile(path, count, 0).fields;
+}
+
+LabelFields ReadLabelFile(const std::filesystem::path& path, std::size_t count,
+                          std::size_t fields_per_line)
+{
+  LabelFields result;
+  std::vector<std::string>& fields = result.fields;
   if (count == 0)
-    return fields;
+    return result;
   const std::optional<RomFile> file = RomFile::Open(path, RomFile::Mode::Read);
   if (!file)
-    return fields;
+    return result;
   const std::optional<std::uint64_t> size = file->Size();
   if (!size)
-    return fields;
+    return result;
   // Real label files are a few kilobytes; the cap keeps a wrong file from taking all memory.
   constexpr std::uint64_t MAX_LABEL_BYTES = 16u << 20;
   std::string text(static_cast<std::size_t>(std::min(*size, MAX_LABEL_BYTES)), '\0');
@@ -188,13 +212,32 @@ std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std:
 
   LabelFieldReader reader(text);
   fields.reserve(count);
+  std::size_t line = 0;
+  std::size_t on_line = 0;
+  const auto line_done = [&]() {
+    if (fields_per_line != 0 && result.odd_line == 0 && on_line != 0 &&
+        on_line != fields_per_line) {
+      result.odd_line = line;
+      result.odd_line_fields = on_line;
+    }
+  };
   while (fields.size() < count) {
     std::optional<std::string> field = reader.Next();
     if (!field)
       break;
+    if (reader.Line() != line) {
+      line_done();
+      line = reader.Line();
+      on_line = 0;
+    }
+    ++on_line;
     fields.push_back(std::move(*field));
   }
-  return fields;
+  // The last line read may go on past the fields asked for.
+  if (fields.size() == count && reader.Next() && reader.Line() == line)
+    ++on_line;
+  line_done();
+  return result;
 }
 
 std::filesystem::path FindLabelFile(const std::vector<std::filesystem::path>& dirs,

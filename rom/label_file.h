@@ -21,6 +21,8 @@ public:
 
   // The next field, or nothing when the text has no more.
   std::optional<std::string> Next();
+  // The line (from 1) on which the field that Next returned last begins.
+  std::size_t Line() const { return m_field_line; }
 
 private:
   void SkipBlanks();
@@ -31,11 +33,28 @@ private:
   std::string_view m_text;
   std::size_t m_pos = 0;
   bool m_at_line_start = true; // the last separator was a line end (or nothing has been read)
+  // Line ends are counted up to m_counted_to as fields are found, so counting stays linear.
+  void CountLinesTo(std::size_t pos);
+  std::size_t m_counted_to = 0;
+  std::size_t m_line = 1;
+  std::size_t m_field_line = 0;
 };
 
 // Up to `count` fields from the start of the label file at `path`: fewer when the file has
 // fewer, none when it cannot be opened or read. What follows them is ignored.
 std::vector<std::string> ReadLabelFields(const std::filesystem::path& path, std::size_t count);
+
+// The same, with the first line among those read whose number of fields is not
+// `fields_per_line` (a quote left open swallows the rest of its line and shifts every later
+// field), or 0 when every line has that many.
+struct LabelFields
+{
+  std::vector<std::string> fields;
+  std::size_t odd_line = 0;
+  std::size_t odd_line_fields = 0; // how many fields that line has
+};
+LabelFields ReadLabelFile(const std::filesystem::path& path, std::size_t count,
+                          std::size_t fields_per_line);
 
 // The path of the label file `name` in the first of `dirs` that holds it as a regular file, in
 // the order given; when none does, the path in the first folder (which then fails to open, so

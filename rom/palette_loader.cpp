@@ -16,6 +16,7 @@
 #include "rom/image_identity.h"
 #include "rom/label_file.h"
 #include "rom/rom_file.h"
+#include "rom/save_journal.h"
 
 namespace {
 
@@ -98,16 +99,27 @@ bool PlausibleRange(std::uint64_t address, std::size_t lines, std::uint64_t tabl
   return end <= table_start || address >= table_end;
 }
 
-void ReadLabels(PaletteStore& store, const std::filesystem::path& label_path, std::size_t count)
+// Reads the rows' names and captions; a warning when a line of the file holds other than one
+// row's fields, from where the rows' texts stop lining up.
+std::string ReadLabels(PaletteStore& store, const std::filesystem::path& label_path,
+                       std::size_t count)
 {
   // A field the file does not have keeps the row's previous text.
-  const std::vector<std::string> fields = ReadLabelFields(label_path, FIELDS_PER_RECORD * count);
+  const LabelFields read = ReadLabelFile(label_path, FIELDS_PER_RECORD * count, FIELDS_PER_RECORD);
+  const std::vector<std::string>& fields = read.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     PaletteEntry& entry = store.Entries[1 + i / FIELDS_PER_RECORD];
     std::string* const targets[FIELDS_PER_RECORD] = {
         &entry.Name, &entry.LineLabel1, &entry.LineLabel2, &entry.LineLabel3, &entry.LineLabel4};
     *targets[i % FIELDS_PER_RECORD] = fields[i];
   }
+  if (read.odd_line == 0)
+    return {};
+  return "label file " + Utf8FromPath(label_path) + ", line " + std::to_string(read.odd_line) +
+         ": " + std::to_string(read.odd_line_fields) +
+         (read.odd_line_fields == 1 ? " field" : " fields") +
+         " where a line holds 5 (a name and four captions), perhaps a quote left open; the "
+         "names and captions from there on may belong to other palettes";
 }
 
 // Sets Address and LineCount of row k from its 8 table bytes, or marks the row empty when
@@ -200,11 +212,13 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
 LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
                    const std::vector<std::filesystem::path>& label_dirs)
 {
+  // Before anything is read, so that what is read is the image as it was before that save.
+  std::string journal_notice = RecoverInterruptedSave(PathFromUtf8(store.RomPath)).message;
   const IdentifyResult identified = IdentifyGame(store, prompt);
   if (identified.status == IdentifyStatus::GaveUp)
-    return {LoadStatus::GaveUp, {}};
+    return {LoadStatus::GaveUp, {}, 0, std::move(journal_notice), {}};
   if (identified.status == IdentifyStatus::CannotOpen)
-    return {LoadStatus::CannotOpen, identified.error};
+    return {LoadStatus::CannotOpen, identified.error, 0, std::move(journal_notice), {}};
 
   const GameInfo* game = CurrentGame(store);
   const GameInfo no_game{};
@@ -213,8 +227,9 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
   const std::size_t count = std::min<std::size_t>(game->EntryCount, MAX_ENTRY);
 
   list.Clear();
+  std::string label_warning;
   if (count > 0)
-    ReadLabels(store, FindLabelFile(label_dirs, game->LabelFile), count);
+    label_warning = ReadLabels(store, FindLabelFile(label_dirs, game->LabelFile), count);
   for (std::size_t k = 1; k <= count; ++k)
     list.AddItem(std::to_string(k) + ": " + store.Entries[k].Name);
 
@@ -302,7 +317,7 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
   image.reset();
   store.Baseline = store.Slots;
 
-  LoadResult result{LoadStatus::Loaded, {}, 0};
+  LoadResult result{LoadStatus::Loaded, {}, 0, std::move(journal_notice), std::move(label_warning)};
   for (std::size_t k = 1; k <= count; ++k)
     result.valid_rows += store.Entries[k].LineCount > 0 ? 1U : 0U;
 

@@ -13,6 +13,7 @@
 #include "rom/checksum.h"
 #include "rom/image_identity.h"
 #include "rom/rom_file.h"
+#include "rom/save_journal.h"
 
 namespace {
 
@@ -44,15 +45,43 @@ std::uint16_t WordValue(ColorWord word)
   return static_cast<std::uint16_t>(word.First << 8 | word.Second);
 }
 
-// The checksum as the words reach the file one row after another: the sum before the save,
-// corrected by every word that changes. Only the old bytes of the words written are needed,
-// read before the first write, so memory stays small however far apart the palettes lie.
+// The words a save writes as the file holds them before it, by offset, each once. One read
+// per row: a row's words lie within 128 bytes. Nothing when one cannot be read.
+using OldWords = std::vector<std::pair<std::uint64_t, std::uint16_t>>;
+std::optional<OldWords> ReadOldWords(const RomFile& image, const std::vector<WordWrite>& writes)
+{
+  OldWords words;
+  words.reserve(writes.size());
+  for (std::size_t at = 0; at < writes.size();) {
+    std::size_t end = at;
+    while (end < writes.size() && writes[end].row == writes[at].row)
+      ++end;
+    const std::uint64_t first = writes[at].offset;
+    const std::uint64_t last = writes[end - 1].offset + 2;
+    const auto old = image.BytesAt(first, static_cast<std::size_t>(last - first));
+    if (!old)
+      return std::nullopt;
+    for (; at < end; ++at) {
+      const auto within = static_cast<std::size_t>(writes[at].offset - first);
+      words.emplace_back(writes[at].offset,
+                         static_cast<std::uint16_t>((*old)[within] << 8 | (*old)[within + 1]));
+    }
+  }
+  // Where rows write the same word, its bytes were read once, before any write, so every
+  // copy holds the same old value.
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+// The checksum once every word is in the file: the sum before the save, corrected by every
+// word that changes. Only the old bytes of the words written are needed, read before the
+// first write, so memory stays small however far apart the palettes lie.
 class ChecksumTracker
 {
 public:
-  // Nothing when the header or a word to be written cannot be read.
-  static std::optional<ChecksumTracker> Start(const RomFile& image,
-                                              const std::vector<WordWrite>& writes)
+  // Nothing when the header cannot be read.
+  static std::optional<ChecksumTracker> Start(const RomFile& image, OldWords words)
   {
     const std::optional<ImageChecksum> before = ReadImageChecksum(image);
     if (!before)
@@ -62,28 +91,7 @@ public:
     tracker.m_in_file = before->stored;
     // A last odd byte of the covered range is no word and does not count.
     tracker.m_words_end = CHECKSUM_START + ((before->end - CHECKSUM_START) & ~std::uint64_t{1});
-    // One read per row: a row's words lie within 128 bytes.
-    for (std::size_t at = 0; at < writes.size();) {
-      std::size_t end = at;
-      while (end < writes.size() && writes[end].row == writes[at].row)
-        ++end;
-      const std::uint64_t first = writes[at].offset;
-      const std::uint64_t last = writes[end - 1].offset + 2;
-      const auto old = image.BytesAt(first, static_cast<std::size_t>(last - first));
-      if (!old)
-        return std::nullopt;
-      for (; at < end; ++at) {
-        const auto within = static_cast<std::size_t>(writes[at].offset - first);
-        tracker.m_words.emplace_back(
-            writes[at].offset,
-            static_cast<std::uint16_t>((*old)[within] << 8 | (*old)[within + 1]));
-      }
-    }
-    // Sorted by offset; where rows write the same word, its bytes were read once, before any
-    // write, so every copy holds the same old value.
-    std::sort(tracker.m_words.begin(), tracker.m_words.end());
-    tracker.m_words.erase(std::unique(tracker.m_words.begin(), tracker.m_words.end()),
-                          tracker.m_words.end());
+    tracker.m_words = std::move(words);
     return tracker;
   }
 
@@ -106,14 +114,14 @@ public:
       return std::nullopt;
     return m_sum;
   }
-  void Written(std::uint16_t value) { m_in_file = value; }
+  std::uint16_t InFile() const { return m_in_file; }
 
 private:
   // The written words as the file holds them, by offset.
   std::vector<std::pair<std::uint64_t, std::uint16_t>> m_words;
   std::uint64_t m_words_end = 0;
   std::uint16_t m_sum = 0;
-  std::uint16_t m_in_file = 0; // the checksum word the file holds now
+  std::uint16_t m_in_file = 0; // the checksum word the file holds before the save
 };
 
 // Once the words are in the file, the baseline becomes what was written. A word that another
@@ -192,18 +200,41 @@ SaveResult SaveRom(PaletteStore& store)
 
 SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer)
 {
+  return SaveRom(store, writer, SAVE_LOCK_WAIT);
+}
+
+SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
+                   std::chrono::milliseconds lock_wait)
+{
   if (RowCount(store) == 0)
     return {}; // nothing loaded: nothing to write, and no file is touched
 
   // Opening for writing first means a file that cannot be written gets no byte at all.
   // Never created or truncated: a path that names no file stays that way.
   std::string error;
-  std::optional<RomFile> image =
-      RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::ReadWrite, &error);
+  const std::filesystem::path path = PathFromUtf8(store.RomPath);
+  std::optional<RomFile> image = RomFile::Open(path, RomFile::Mode::ReadWrite, &error);
   if (!image)
     return {false, error};
   if (image->MarkedReadOnly()) // refused even where the system would let this process write
     return {false, SystemReason(EACCES)};
+
+  // From here to the last write no other save of the image runs: everything read below (the
+  // identity, the checksum sum, the old words) stays true while this save writes.
+  switch (image->LockExclusive(lock_wait, &error)) {
+  case RomFile::LockResult::Locked:
+    break;
+  case RomFile::LockResult::Busy:
+    return {false, "Another program is saving this image right now. Try again when it has "
+                   "finished; nothing was written."};
+  case RomFile::LockResult::Failed:
+    return {false, "It cannot be locked for saving: " + error};
+  }
+  // A save that stopped part-way before this one is undone first, so that this one starts
+  // from an image that is whole.
+  const JournalRecovery leftover = RecoverFromJournal(*image, path);
+  if (leftover.outcome == JournalRecovery::Outcome::Kept)
+    return {false, leftover.message};
   if (std::optional<std::string> changed = ImageChangedSinceLoad(*image, store.Loaded))
     return {false, *changed};
 
@@ -211,53 +242,110 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer)
 
   // Every read the checksum needs happens before the first write, so that a read error
   // stops the save with the file untouched.
+  const std::optional<OldWords> old_words = ReadOldWords(*image, writes);
+  if (!old_words)
+    return {false, "Its colors cannot be read: " + SystemReason(EIO)};
   std::optional<ChecksumTracker> checksum;
   if (store.Loaded.ChecksumValid) {
-    checksum = ChecksumTracker::Start(*image, writes);
+    checksum = ChecksumTracker::Start(*image, *old_words);
     if (!checksum)
       return {false, "Its header checksum cannot be read: " + SystemReason(EIO)};
   }
 
-  const auto write_checksum = [&]() {
-    const std::optional<std::uint16_t> due = checksum ? checksum->Due() : std::nullopt;
-    if (!due)
-      return true;
-    const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(*due >> 8),
-                                              static_cast<std::uint8_t>(*due)};
-    if (!writer(*image, CHECKSUM_OFFSET, word, &error))
-      return false;
-    checksum->Written(*due);
-    return true;
+  // The journal: every word about to be written with its bytes now and after the save.
+  SaveJournal journal = JournalFor(*image, path);
+  {
+    std::vector<std::pair<std::uint64_t, ColorWord>> last; // the word that stays at each offset
+    last.reserve(writes.size());
+    for (const WordWrite& write : writes)
+      last.emplace_back(write.offset, write.word);
+    std::stable_sort(last.begin(), last.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Both lists are sorted by offset and hold the same offsets, the old one each once.
+    std::size_t old_at = 0;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      if (i + 1 < last.size() && last[i + 1].first == last[i].first)
+        continue;
+      while ((*old_words)[old_at].first != last[i].first)
+        ++old_at;
+      const std::uint16_t old = (*old_words)[old_at].second;
+      journal.words.push_back(
+          {last[i].first,
+           {static_cast<std::uint8_t>(old >> 8), static_cast<std::uint8_t>(old)},
+           {last[i].second.First, last[i].second.Second}});
+    }
+  }
+  std::optional<std::uint16_t> new_checksum;
+  if (checksum) {
+    for (const WordWrite& write : writes)
+      checksum->Apply(write);
+    new_checksum = checksum->Due();
+    if (new_checksum) {
+      const std::uint16_t old = checksum->InFile();
+      journal.words.push_back(
+          {CHECKSUM_OFFSET,
+           {static_cast<std::uint8_t>(old >> 8), static_cast<std::uint8_t>(old)},
+           {static_cast<std::uint8_t>(*new_checksum >> 8),
+            static_cast<std::uint8_t>(*new_checksum)}});
+    }
+  }
+  if (journal.words.empty()) {
+    AdoptWritten(store, writes);
+    return {};
+  }
+  const std::optional<std::filesystem::path> journal_path = WriteJournal(path, journal, &error);
+  if (!journal_path)
+    return {false, "No journal of the save can be written, so nothing was written: " + error};
+
+  // A failure part-way puts every word of the journal back at once; only when even that
+  // fails does the journal stay, for the next load to finish the job.
+  const auto roll_back = [&](const std::string& reason) -> SaveResult {
+    std::string undo_error;
+    bool undone = true;
+    for (const JournalWord& word : journal.words)
+      undone = undone && writer(*image, word.offset, word.old_bytes, &undo_error);
+    undone = undone && image->Sync(&undo_error);
+    if (!undone)
+      return {false, reason + ". Putting the image back failed too (" + undo_error +
+                         "); it is put back from the save's journal, " +
+                         Utf8FromPath(*journal_path) + ", when it is next loaded."};
+    std::error_code ec;
+    std::filesystem::remove(*journal_path, ec);
+    return {false, reason + ". The image was put back as it was; nothing was changed."};
   };
 
-  // Row by row, each row's changed words in runs of adjacent words, then the checksum word
-  // when the row changed the sum.
+  // Each row's changed words in runs of adjacent words, then the checksum word once.
   std::size_t at = 0;
   while (at < writes.size()) {
+    std::array<std::uint8_t, LINE_BYTES * MAX_LINE> run{};
     const std::size_t row = writes[at].row;
-    while (at < writes.size() && writes[at].row == row) {
-      std::array<std::uint8_t, LINE_BYTES * MAX_LINE> run{};
-      const std::uint64_t start = writes[at].offset;
-      std::size_t length = 0;
-      do {
-        run[length++] = writes[at].word.First;
-        run[length++] = writes[at].word.Second;
-        if (checksum)
-          checksum->Apply(writes[at]);
-        ++at;
-      } while (at < writes.size() && writes[at].row == row && writes[at].offset == start + length);
-      if (!writer(*image, start, std::span(run.data(), length), &error))
-        return {false, error};
-    }
-    if (!write_checksum())
-      return {false, error};
+    const std::uint64_t start = writes[at].offset;
+    std::size_t length = 0;
+    do {
+      run[length++] = writes[at].word.First;
+      run[length++] = writes[at].word.Second;
+      ++at;
+    } while (at < writes.size() && writes[at].row == row && writes[at].offset == start + length);
+    if (!writer(*image, start, std::span(run.data(), length), &error))
+      return roll_back(error);
   }
-  // A checksum left wrong by an earlier save that stopped part-way is put right even when
-  // nothing else changes.
-  if (!write_checksum())
-    return {false, error};
+  if (new_checksum) {
+    const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(*new_checksum >> 8),
+                                              static_cast<std::uint8_t>(*new_checksum)};
+    if (!writer(*image, CHECKSUM_OFFSET, word, &error))
+      return roll_back(error);
+  }
   if (!image->Sync(&error))
-    return {false, error};
+    return roll_back(error);
+  std::error_code ec;
+  if (!std::filesystem::remove(*journal_path, ec) && ec) {
+    // Left behind, the journal would undo this complete save at the next load.
+    AdoptWritten(store, writes);
+    return {false, "The colors were saved, but the save's journal " + Utf8FromPath(*journal_path) +
+                       " cannot be deleted (" + ec.message() +
+                       "). Delete it before the image is loaded again, or that load undoes "
+                       "the save."};
+  }
   AdoptWritten(store, writes);
   return {};
 }

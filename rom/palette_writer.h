@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,12 +38,25 @@ std::vector<WordWrite> PendingWrites(const PaletteStore& store);
 // Writes the colors that were changed since the image was loaded (or last saved) back into
 // the image at RomPath, in place, and nothing else: every other word keeps its exact bytes,
 // bits that carry no color included. A header checksum that was valid when the image was
-// loaded is kept valid, after every row, so that a save which stops part-way still leaves an
-// image that boots. Never creates, grows or shrinks the file; with no game loaded it opens
-// nothing. Refuses, writing nothing, a file that is no longer the image that was loaded (its
-// length, name, serial or pointer table differ) and one whose checksum cannot be read. On a
-// failure part-way it reports the reason and writes nothing more. Returns only once the data
-// has reached the device. After a successful save the baseline holds what was written.
+// loaded is kept valid. Never creates, grows or shrinks the file; with no game loaded it opens
+// nothing.
+//
+// All or nothing, one save at a time:
+// - It holds the image's save lock (RomFile::LockExclusive) from before its identity check to
+//   its last write, waiting at most SAVE_LOCK_WAIT for another save to finish, else fails
+//   with a message that another program is saving the image. The checksum's sum and the old
+//   words are read under the lock, so two saves run one after the other and each writes only
+//   its own changed words.
+// - A journal left by a save that stopped part-way is applied first (see save_journal.h).
+// - Refuses, writing nothing, a file that is no longer the image that was loaded (its
+//   length, name, serial or pointer table differ) and one whose checksum cannot be read.
+// - Before the first write it writes and syncs the save's journal; when no journal can be
+//   written anywhere, it fails with the image untouched. Then it writes the changed words,
+//   the checksum word last, syncs the image and deletes the journal.
+// - On a failure part-way it writes the old bytes of every journalled word back at once and
+//   reports the reason; when even that fails the journal stays, and the next load puts the
+//   image back.
+// After a successful save the baseline holds what was written.
 SaveResult SaveRom(PaletteStore& store);
 
 // Puts all of `bytes` at `offset` of the open image; false, with the reason in `error`, when
@@ -50,5 +64,9 @@ SaveResult SaveRom(PaletteStore& store);
 using ImageWriter = std::function<bool(RomFile& image, std::uint64_t offset,
                                        std::span<const std::uint8_t> bytes, std::string* error)>;
 
-// SaveRom with every write going through `writer`, so that a test can make one fail.
+// SaveRom with every write going through `writer` (putting old bytes back too), so that a
+// test can make one fail, or stop the save there as a killed program would by throwing.
 SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer);
+// The same with another wait for the save lock.
+SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
+                   std::chrono::milliseconds lock_wait);

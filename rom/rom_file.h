@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,15 @@
 // The one place that talks to the operating system: an open file read and written by byte
 // position, the texts of the system's errors, paths from and to UTF-8, and the user's data
 // folder. rom_file_posix.cpp and rom_file_win32.cpp implement it; the build picks one.
+
+// What tells one file from another whatever names lead to it (a link, a second hard link):
+// the device and the inode on POSIX, the volume serial number and the file ID on Windows.
+struct FileIdentity
+{
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // An open ROM image, read and written by byte position. The file is closed when the object
 // goes away, on every way out of the operation that opened it. Never creates, grows or
@@ -65,6 +75,23 @@ public:
   // Flushes the file's data to the device.
   bool Sync(std::string* error = nullptr);
 
+  // The lock that a save holds on the image from its identity check to its last write, so
+  // that two saves (two windows, two qvpal runs, threads) run one after the other: flock()
+  // on POSIX (fcntl() where the file system has no flock), LockFileEx on Windows, on a byte
+  // far past the end of any image so that nobody's reads or writes of the data are blocked.
+  // Tries again until `wait` has passed. Released when the file is closed, also when the
+  // process dies.
+  enum class LockResult
+  {
+    Locked,
+    Busy,  // another open file (this process's or another's) still holds it
+    Failed // the system cannot lock this file; the reason is in `error`
+  };
+  LockResult LockExclusive(std::chrono::milliseconds wait, std::string* error = nullptr);
+
+  // The open file's identity.
+  std::optional<FileIdentity> Identity() const;
+
 private:
   // A file descriptor (POSIX) or a HANDLE (Windows); -1 stands for none on both.
   using NativeHandle = std::intptr_t;
@@ -96,6 +123,29 @@ std::filesystem::path ProgramPath();
 // The program's arguments, without its own name, as UTF-8 text. Windows hands a program its
 // arguments in the ANSI code page, so there they are read again from the command line.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// The identity of the file that `path` names, through links; nothing when there is none.
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
+
+// Writes `bytes` as the whole content of the file at `path`, creating it when missing. When
+// the file that the path leads to (through a link, or as another hard link) is `never_over`,
+// nothing is written, not even a truncation, and the error is "same file". `durable`: the
+// data and the file's name have reached the device before it returns (the folder is synced
+// too on POSIX).
+enum class WholeFileResult
+{
+  Written,
+  SameFile,
+  Failed
+};
+WholeFileResult WriteWholeFile(const std::filesystem::path& path,
+                               std::span<const std::uint8_t> bytes, bool durable,
+                               const std::optional<FileIdentity>& never_over,
+                               std::string* error = nullptr);
+
+// The user's state folder (XDG_STATE_HOME, by default ~/.local/state, on POSIX;
+// %LOCALAPPDATA% on Windows), or nothing when the environment names none.
+std::optional<std::filesystem::path> UserStateDir();
 
 // The user's own data folder (XDG_DATA_HOME, by default ~/.local/share, on POSIX; %APPDATA%
 // on Windows), or nothing when the environment names none.

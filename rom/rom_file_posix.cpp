@@ -2,13 +2,16 @@
 
 #include "rom/rom_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -51,6 +54,17 @@ std::optional<std::filesystem::path> UserDataDir()
   const char* home = std::getenv("HOME");
   if (home != nullptr && std::filesystem::path(home).is_absolute())
     return std::filesystem::path(home) / ".local" / "share";
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> UserStateDir()
+{
+  const char* state_home = std::getenv("XDG_STATE_HOME");
+  if (state_home != nullptr && std::filesystem::path(state_home).is_absolute())
+    return std::filesystem::path(state_home);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && std::filesystem::path(home).is_absolute())
+    return std::filesystem::path(home) / ".local" / "state";
   return std::nullopt;
 }
 
@@ -197,4 +211,130 @@ bool RomFile::Sync(std::string* error)
     return false;
   }
   return true;
+}
+
+RomFile::LockResult RomFile::LockExclusive(std::chrono::milliseconds wait, std::string* error)
+{
+  const int fd = Descriptor(m_handle);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return LockResult::Locked;
+    int reason = errno;
+    if (reason == EINTR)
+      continue;
+    if (reason != EWOULDBLOCK && reason != EAGAIN) {
+      // Some network file systems know only the byte-range locks of fcntl(), which belong to
+      // the process rather than to the open file; the whole file is locked.
+      struct flock range
+      {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      if (::fcntl(fd, F_SETLK, &range) == 0)
+        return LockResult::Locked;
+      reason = errno;
+      if (reason != EACCES && reason != EAGAIN) {
+        SetError(error, reason);
+        return LockResult::Failed;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return LockResult::Busy;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(2 * pause, std::chrono::milliseconds(20));
+  }
+}
+
+std::optional<FileIdentity> RomFile::Identity() const
+{
+  struct stat info
+  {};
+  if (::fstat(Descriptor(m_handle), &info) != 0)
+    return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path)
+{
+  struct stat info
+  {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+namespace {
+
+bool SyncFolderOf(const std::filesystem::path& path, std::string* error)
+{
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty())
+    folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  // Some file systems cannot sync a folder (EINVAL); the file's own sync is then all there is.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int reason = errno;
+  ::close(fd);
+  if (!synced)
+    SetError(error, reason);
+  return synced;
+}
+
+} // namespace
+
+WholeFileResult WriteWholeFile(const std::filesystem::path& path,
+                               std::span<const std::uint8_t> bytes, bool durable,
+                               const std::optional<FileIdentity>& never_over, std::string* error)
+{
+  // No O_TRUNC: the file is looked at before any byte of it changes.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    SetError(error, errno);
+    return WholeFileResult::Failed;
+  }
+  const auto fail = [&](int reason) {
+    ::close(fd);
+    SetError(error, reason);
+    return WholeFileResult::Failed;
+  };
+  struct stat info
+  {};
+  if (::fstat(fd, &info) != 0)
+    return fail(errno);
+  if (never_over && *never_over == FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                                static_cast<std::uint64_t>(info.st_ino)}) {
+    ::close(fd);
+    return WholeFileResult::SameFile;
+  }
+  // A new file is empty already: truncating it would only cost the file system work.
+  if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
+    return fail(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return fail(put < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(put);
+  }
+  if (durable && ::fsync(fd) != 0)
+    return fail(errno);
+  if (::close(fd) != 0) {
+    SetError(error, errno);
+    return WholeFileResult::Failed;
+  }
+  if (durable && !SyncFolderOf(path, error))
+    return WholeFileResult::Failed;
+  return WholeFileResult::Written;
 }

@@ -3,10 +3,12 @@
 
 #include "rom/rom_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 // clang-format off
 #include <windows.h>
@@ -208,6 +210,22 @@ std::optional<std::filesystem::path> UserDataDir()
   return dir;
 }
 
+std::optional<std::filesystem::path> UserStateDir()
+{
+  const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+  if (length == 0)
+    return std::nullopt;
+  std::wstring value(length, L'\0');
+  const DWORD written = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), length);
+  if (written == 0 || written >= length)
+    return std::nullopt;
+  value.resize(written);
+  std::filesystem::path dir(value);
+  if (!dir.is_absolute())
+    return std::nullopt;
+  return dir;
+}
+
 std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mode,
                                      std::string* error)
 {
@@ -244,10 +262,30 @@ std::optional<RomFile> RomFile::Open(const std::filesystem::path& path, Mode mod
   return RomFile(reinterpret_cast<NativeHandle>(file));
 }
 
+namespace {
+
+// The byte that the save lock covers: far past the end of any image, so that the lock, which
+// Windows enforces on reads and writes of the bytes it covers, blocks nobody's use of the data.
+constexpr std::uint64_t LOCK_BYTE = 0x7FFFFFFF00000000ull;
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file)
+{
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info))
+    return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
+} // namespace
+
 void RomFile::Close() noexcept
 {
-  if (m_handle != NO_HANDLE)
+  if (m_handle != NO_HANDLE) {
+    OVERLAPPED at = At(LOCK_BYTE);
+    ::UnlockFileEx(Native(m_handle), 0, 1, 0, &at); // fails harmlessly when not locked
     ::CloseHandle(Native(m_handle));
+  }
   m_handle = NO_HANDLE;
 }
 
@@ -321,4 +359,86 @@ bool RomFile::Sync(std::string* error)
     return false;
   }
   return true;
+}
+
+RomFile::LockResult RomFile::LockExclusive(std::chrono::milliseconds wait, std::string* error)
+{
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    OVERLAPPED at = At(LOCK_BYTE);
+    if (::LockFileEx(Native(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at))
+      return LockResult::Locked;
+    const DWORD reason = ::GetLastError();
+    if (reason != ERROR_LOCK_VIOLATION && reason != ERROR_IO_PENDING) {
+      SetError(error, reason);
+      return LockResult::Failed;
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return LockResult::Busy;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(2 * pause, std::chrono::milliseconds(20));
+  }
+}
+
+std::optional<FileIdentity> RomFile::Identity() const
+{
+  return IdentityOfHandle(Native(m_handle));
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path)
+{
+  if (path.empty())
+    return std::nullopt;
+  // No access asked for: only the file's information is read. Backup semantics open folders.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfHandle(file);
+  ::CloseHandle(file);
+  return identity;
+}
+
+WholeFileResult WriteWholeFile(const std::filesystem::path& path,
+                               std::span<const std::uint8_t> bytes, bool durable,
+                               const std::optional<FileIdentity>& never_over, std::string* error)
+{
+  // OPEN_ALWAYS, not CREATE_ALWAYS: the file is looked at before any byte of it changes.
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetError(error, ::GetLastError());
+    return WholeFileResult::Failed;
+  }
+  const auto fail = [&](DWORD reason) {
+    ::CloseHandle(file);
+    SetError(error, reason);
+    return WholeFileResult::Failed;
+  };
+  if (never_over && IdentityOfHandle(file) == never_over) {
+    ::CloseHandle(file);
+    return WholeFileResult::SameFile;
+  }
+  if (::GetFileType(file) == FILE_TYPE_DISK) {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
+      return fail(::GetLastError());
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!::WriteFile(file, bytes.data() + done, CallBytes(bytes.size() - done), &put, nullptr))
+      return fail(::GetLastError());
+    if (put == 0)
+      return fail(ERROR_IO_DEVICE);
+    done += put;
+  }
+  if (durable && !::FlushFileBuffers(file))
+    return fail(::GetLastError());
+  ::CloseHandle(file);
+  return WholeFileResult::Written;
 }

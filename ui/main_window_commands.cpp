@@ -84,6 +84,12 @@ void Main::LoadChosenRom(const std::string& chosen)
     m_show_message(QMessageBox::Critical, OPEN_ROM_TITLE, LoadFailedMessage(chosen, result.error));
     break;
   }
+  // A save of the image that had stopped part-way was undone before the load (or its journal
+  // refused), and a label file whose lines stop lining up: both said once the load is done.
+  if (!result.journal_notice.empty())
+    m_show_message(QMessageBox::Warning, OPEN_ROM_TITLE, result.journal_notice);
+  if (result.status == LoadStatus::Loaded && !result.label_warning.empty())
+    m_show_message(QMessageBox::Warning, OPEN_ROM_TITLE, "Warning: " + result.label_warning);
 }
 
 void Main::dragEnterEvent(QDragEnterEvent* event)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/palette_formats.h"
+#include "cli/safe_io.h"
 
 #ifdef QVP_WITH_PNG
 #define STB_IMAGE_IMPLEMENTATION
@@ -97,6 +98,20 @@ TEST(PaletteFormats, ExportedFilesHaveTheFormatsLayout)
   EXPECT_EQ(text.back(), '\n');
 }
 
+// Control characters of a label file (an escape sequence, a bell, a NUL) are shown escaped on
+// a terminal and left out of a file format's name.
+TEST(PaletteFormats, ControlCharactersOfNamesAreEscapedOrDropped)
+{
+  // Ends with a C1 control in UTF-8.
+  const std::string name = std::string("Green\x1b[31m Hill\a") + '\0' + "\xC2\x9B!";
+  EXPECT_EQ(TerminalText(name), "Green\\x1b[31m Hill\\x07\\x00\\x9b!");
+  EXPECT_EQ(WithoutControls(name), "Green[31m Hill!");
+  EXPECT_EQ(TerminalText("Zone \xC3\xA9"), "Zone \xC3\xA9"); // other UTF-8 stays
+
+  const std::string gpl = Encode(PaletteFormat::Gpl, Palette(1, 0, name));
+  EXPECT_TRUE(gpl.starts_with("GIMP Palette\nName: Green[31m Hill!\nColumns: 16\n")) << gpl;
+}
+
 TEST(PaletteFormats, ChannelsMapToTheNearestLevelOfTheScale)
 {
   struct Case
@@ -185,6 +200,12 @@ TEST(PaletteFormats, BadFilesFailWithTheLineOrOffset)
       {PaletteFormat::Text, "qvtp_" + marker_and_digits.substr(5), 1, "offset 0:"},
       {PaletteFormat::Text, marker_and_digits.substr(0, 100), 1,
        "offset 100: the text ends after 95 of its 192 digits"},
+      // A line end after a text cut short is no digit.
+      {PaletteFormat::Text, marker_and_digits.substr(0, 196) + "\n", 1,
+       "offset 196: the text ends after 191 of its 192 digits"},
+      {PaletteFormat::Text, marker_and_digits.substr(0, 196) + "\r\n", 1,
+       "offset 196: the text ends after 191 of its 192 digits"},
+      {PaletteFormat::Text, marker_and_digits + "0\n", 1, "193 places"},
       {PaletteFormat::Bin, std::string(31, '\0'), 1, "offset 31: the file ends here"},
       {PaletteFormat::Bin, std::string(96, '\0'), 2, "offset 64: the file goes on"},
       {PaletteFormat::Gpl, "GIMP palette\n0 0 0\n", 1, "line 1: not a GIMP palette"},

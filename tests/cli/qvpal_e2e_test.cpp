@@ -2,17 +2,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "level/level_picture.h"
 #include "model/color_codec.h"
+#include "model/palette_store.h"
+#include "rom/palette_loader.h"
+#include "rom/palette_writer.h"
+#include "rom/rom_file.h"
 #include "tests/cli/qvpal_process.h"
 #include "tests/support/game_images.h"
 #include "tests/support/level_images.h"
+#include "tests/support/recording_list.h"
 #include "tests/support/rom_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -420,6 +428,170 @@ TEST_F(QvpalTest, UsageErrorsExitWith2AndFailuresWith1)
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ImageBytes(), original.Bytes());
+}
+
+// export --all never writes over the image, whatever name leads to it: a generated name that
+// is the image itself, a symbolic link to it or a second hard link of it.
+TEST_F(QvpalTest, ExportAllNeverWritesOverTheImage)
+{
+  const fs::path out = dir / "out";
+  const fs::path generated = out / "01-Palette-1.bin";
+  const struct
+  {
+    std::string_view name;
+    bool (*place)(const fs::path& rom, const fs::path& generated);
+  } CASES[] = {
+      {"the image under the generated name",
+       [](const fs::path& rom, const fs::path& name) {
+         fs::rename(rom, name);
+         return true;
+       }},
+      {"a symbolic link to the image",
+       [](const fs::path& rom, const fs::path& name) {
+         std::error_code ec;
+         fs::create_symlink(rom, name, ec);
+         return !ec;
+       }},
+      {"a hard link of the image",
+       [](const fs::path& rom, const fs::path& name) {
+         std::error_code ec;
+         fs::create_hard_link(rom, name, ec);
+         return !ec;
+       }},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    original.WriteTo(image);
+    if (!c.place(image, generated)) {
+      std::printf("[ SKIPPED  ] %s: cannot be made here\n", std::string(c.name).c_str());
+      continue;
+    }
+    const fs::path img = fs::exists(image) ? image : generated;
+    const QvpalRun run =
+        Run({"export", img.string(), "--all", "--format", "bin", "--out", out.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("01-Palette-1.bin: that is the image itself"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFileBytes(img), original.Bytes());
+    fs::remove(generated);
+  }
+}
+
+// A palette file is read up to 1 MiB and no further; a device is no palette file.
+TEST_F(QvpalTest, PaletteInputIsBounded)
+{
+  const std::string img = image.string();
+  WriteTextFile(dir / "huge.bin", std::string((2u << 20), '\0'));
+  const std::string just_over((1u << 20) + 1, '\0');
+  const struct
+  {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } CASES[] = {
+      {{"import", img, "--entry", "2", "--format", "bin", "/dev/zero"}, "", "is a device"},
+      {{"import", img, "--entry", "2", "--format", "bin", (dir / "huge.bin").string()},
+       "",
+       "longer than 1048576 bytes (1 MiB)"},
+      {{"import", img, "--entry", "2", "--format", "bin", "-"},
+       just_over,
+       "longer than 1048576 bytes (1 MiB)"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.message);
+    // A Windows qvpal under a launcher sees no /dev.
+    if (c.args.back() == "/dev/zero" &&
+        (std::getenv("QVPAL_LAUNCHER") != nullptr || !fs::exists("/dev/zero")))
+      continue;
+    const QvpalRun run = Run(c.args, c.input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ImageBytes(), original.Bytes());
+}
+
+// A label file with control characters and a quote left open: list shows the characters
+// escaped and warns with the file and the line where the fields stop lining up.
+TEST_F(QvpalTest, LabelFileFaultsAreEscapedAndWarnedAbout)
+{
+  std::string text = LabelFileText(66);
+  text.replace(text.find("\"Palette 2\""), 11, "\"Pal\x1b[2Jette\a 2\"");
+  text.erase(text.find("\"Palette 5\"") + 10, 1); // line 5's name loses its closing quote
+  WriteTextFile(labels / "S3K.DAT", text);
+
+  const QvpalRun list = Run({"list", image.string()});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("Pal\\x1b[2Jette\\x07 2\n"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(list.out.find('\a'), std::string::npos);
+  EXPECT_NE(list.err.find("S3K.DAT, line 5: "), std::string::npos) << list.err;
+
+  const QvpalRun json = Run({"list", image.string(), "--json"});
+  EXPECT_NE(json.out.find("\"Pal\\u001b[2Jette\\u0007 2\""), std::string::npos);
+  EXPECT_NE(json.err.find("S3K.DAT, line 5: "), std::string::npos) << json.err;
+}
+
+// Sonic 2's releases 00 and 02 keep the palette table elsewhere than 01: check names the
+// place it read.
+TEST_F(QvpalTest, CheckNamesTheTableItRead)
+{
+  const struct
+  {
+    std::string_view release;
+    std::string_view table;
+  } CASES[] = {{"00", "0x2776"}, {"01", "0x2782"}, {"02", "0x2778"}};
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.release);
+    RomImage sonic2 = BuildGameImage(3);
+    sonic2.PutText(0x18C, c.release);
+    sonic2.WriteTo(dir / "s2.bin");
+    const QvpalRun check = Run({"check", (dir / "s2.bin").string()});
+    const std::string said = check.out + check.err;
+    EXPECT_NE(said.find("rows at " + std::string(c.table)), std::string::npos) << said;
+    if (c.table != "0x2782") {
+      EXPECT_EQ(said.find("0x2782"), std::string::npos) << said;
+    }
+  }
+}
+
+// A save stopped part-way (here one killed in the middle of its third write) is undone by
+// the next qvpal run on the image, which says so on standard error and then works on the
+// image as it was before that save.
+TEST_F(QvpalTest, ASaveStoppedPartWayIsUndoneByTheNextRun)
+{
+  // The journal names the image by this system's path for it; a Windows qvpal under Wine
+  // knows it by another (its journals are tested by the Windows build of the core's tests).
+  if (std::getenv("QVPAL_LAUNCHER") != nullptr)
+    GTEST_SKIP() << "the journal of a save by this process names a path qvpal.exe does not see";
+  struct Killed
+  {};
+  PaletteStore store;
+  InitTables(store);
+  store.RomPath = image.string();
+  RecordingList list;
+  ASSERT_EQ(LoadRom(store, {}, list, labels).status, LoadStatus::Loaded);
+  for (std::size_t k = 1; k <= 20; ++k)
+    store.Slots[k][1][0] = {7, 0, 7};
+  int calls = 0;
+  const ImageWriter killed_third = [&](RomFile& file, std::uint64_t offset,
+                                       std::span<const std::uint8_t> bytes, std::string* error) {
+    if (++calls == 3)
+      throw Killed{};
+    return file.WriteAt(offset, bytes, error);
+  };
+  EXPECT_THROW(SaveRom(store, killed_third), Killed);
+  ASSERT_NE(ImageBytes(), original.Bytes());
+
+  const QvpalRun check = Run({"check", image.string()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.err.find("S&K.BIN: The last save of this image did not finish"),
+            std::string::npos)
+      << check.err;
+  EXPECT_NE(check.out.find(", valid\n"), std::string::npos) << check.out;
+  EXPECT_EQ(ImageBytes(), original.Bytes());
+  EXPECT_FALSE(fs::exists(image.string() + ".qvp-journal"));
 }
 
 TEST_F(QvpalTest, HelpExplainsEveryCommand)

@@ -1,5 +1,6 @@
 #include "tests/cli/qvpal_process.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,7 +25,9 @@ std::string ReadText(const std::filesystem::path& path)
 
 } // namespace
 
-QvpalRun RunQvpal(const std::vector<std::string>& args, const std::string& input)
+namespace {
+
+QvpalRun RunOnce(const std::vector<std::string>& args, const std::string& input)
 {
   std::vector<std::string> command;
   if (const char* launcher = std::getenv("QVPAL_LAUNCHER")) {
@@ -62,5 +65,27 @@ QvpalRun RunQvpal(const std::vector<std::string>& args, const std::string& input
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   run.out = ReadText(dir / "out");
   run.err = ReadText(dir / "err");
+  return run;
+}
+
+} // namespace
+
+QvpalRun RunQvpal(const std::vector<std::string>& args, const std::string& input)
+{
+  QvpalRun run = RunOnce(args, input);
+  // Under a launcher (Wine), a loaded machine can fail to start the program: status 1 and
+  // nothing on either stream, which qvpal itself never gives (every failure of its own
+  // prints a message). That signature alone is tried once more, and the retry is logged.
+  if (std::getenv("QVPAL_LAUNCHER") != nullptr && run.status == 1 && run.out.empty() &&
+      run.err.empty()) {
+    std::string words;
+    for (const std::string& arg : args)
+      words += " " + arg;
+    std::fprintf(stderr,
+                 "qvpal_process: qvpal%s exited with status 1 and printed nothing (the launcher "
+                 "did not start it); trying once more\n",
+                 words.c_str());
+    run = RunOnce(args, input);
+  }
   return run;
 }

@@ -14,5 +14,6 @@ struct QvpalRun
 // Runs the qvpal under test with the arguments, standard input from `input`. The program is
 // QVPAL_PATH from the build, or the environment's QVPAL when set; QVPAL_LAUNCHER, when set,
 // is a command put in front of it, words separated by blanks (for example "wine" for a
-// Windows build).
+// Windows build). Under a launcher, a run that gives status 1 with both streams empty (the
+// launcher failing to start the program) is run once more, and the retry logged on stderr.
 QvpalRun RunQvpal(const std::vector<std::string>& args, const std::string& input = {});

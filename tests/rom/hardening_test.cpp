@@ -1,6 +1,6 @@
 // What happens to the image and to the caller when the file or the device misbehaves around a
 // load or a save: a clear reason reaches the caller, and the file holds its old bytes or the
-// new bytes of completed rows, never a different length.
+// new ones, never a mix and never a different length.
 
 #include <cerrno>
 #include <cstddef>
@@ -54,21 +54,6 @@ protected:
     for (std::size_t k = 1; k <= GAME1_ROWS; ++k)
       store.Slots[k][1][3] = {7, static_cast<std::uint8_t>(k % 8), 1};
     before = ReadFileBytes(Rom());
-  }
-
-  // The image with rows 1 to `rows` saved, its checksum word left out: what a save that
-  // stopped after those rows leaves.
-  Bytes SavedRows(std::size_t rows) const
-  {
-    PaletteStore partial = store;
-    partial.Games[partial.GameType].EntryCount = static_cast<std::uint8_t>(rows);
-    return WithoutChecksum(ExpectedSave(partial, before));
-  }
-
-  static Bytes WithoutChecksum(Bytes image)
-  {
-    image[0x18E] = image[0x18F] = 0;
-    return image;
   }
 
   // How many writes a save of the edited image makes.
@@ -241,55 +226,80 @@ TEST_F(HardeningTest, RowsIntoTheHeaderOrTheTableAreNoPalettes)
   }
 }
 
-TEST_F(HardeningTest, WriteThatFailsLeavesOnlyCompletedRows)
+// How a save can stop at one of its writes.
+enum class Stop
 {
-  // The device refuses the n-th write without taking a byte of it: each of the first few, then
-  // every fifth, up to the last one the save makes.
+  RefusedOnce,    // the device refuses that write (half of it reaches the file), then works
+  RefusedFromNow, // the device refuses that write and every later one, putting back too
+  Killed          // the program dies in the middle of that write
+};
+
+struct Killed
+{};
+
+// Whatever write a save stops at, and however, the image ends up exactly as it was before
+// the save: at once when the old bytes can be put back, else at the next load, from the
+// journal. The next save then completes.
+TEST_F(HardeningTest, SaveStoppedAtAnyWriteLeavesTheOldImage)
+{
   const int total = WriteCalls();
-  for (int failing = 1; failing <= total; failing += failing < 4 || failing + 2 >= total ? 1 : 5) {
-    SCOPED_TRACE("write " + std::to_string(failing) + " fails");
-    LoadAndEdit();
-    int calls = 0;
-    bool checksum_refused = false;
-    const ImageWriter writer = [&](RomFile& image, std::uint64_t offset,
-                                   std::span<const std::uint8_t> bytes, std::string* error) {
-      if (++calls == failing) {
-        checksum_refused = offset == 0x18E && bytes.size() == 2;
+  ASSERT_EQ(total, static_cast<int>(GAME1_ROWS) + 1); // a run per row, then the checksum word
+  const fs::path journal = Rom().string() + ".qvp-journal";
+  const struct
+  {
+    std::string_view name;
+    Stop stop;
+    bool journal_left;
+  } CASES[] = {
+      {"refused once", Stop::RefusedOnce, false},
+      {"refused from then on", Stop::RefusedFromNow, true},
+      {"killed", Stop::Killed, true},
+  };
+  for (const auto& c : CASES) {
+    for (int stop_at = 1; stop_at <= total; ++stop_at) {
+      SCOPED_TRACE(std::string(c.name) + " at write " + std::to_string(stop_at));
+      LoadAndEdit();
+      int calls = 0;
+      const ImageWriter writer = [&](RomFile& image, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes, std::string* error) {
+        ++calls;
+        if (calls < stop_at || (calls > stop_at && c.stop == Stop::RefusedOnce))
+          return image.WriteAt(offset, bytes, error);
+        if (calls == stop_at)
+          image.WriteAt(offset, bytes.first(bytes.size() / 2));
+        if (c.stop == Stop::Killed)
+          throw Killed{};
         *error = SystemReason(ENOSPC);
         return false;
+      };
+      bool killed = false;
+      SaveResult result;
+      try {
+        result = SaveRom(store, writer);
+      } catch (const Killed&) {
+        killed = true;
       }
-      return image.WriteAt(offset, bytes, error);
-    };
-    const SaveResult result = SaveRom(store, writer);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, SystemReason(ENOSPC));
-    EXPECT_EQ(calls, failing); // nothing more is tried after the failure
-    const Bytes after = ReadFileBytes(Rom());
-    ASSERT_EQ(after.size(), before.size());
-    // Some rows are complete and none is written in part.
-    std::size_t complete = GAME1_ROWS + 1;
-    for (std::size_t rows = 0; rows <= GAME1_ROWS; ++rows) {
-      if (WithoutChecksum(after) == SavedRows(rows))
-        complete = rows;
+      EXPECT_EQ(killed, c.stop == Stop::Killed);
+      if (!killed) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.starts_with(SystemReason(ENOSPC))) << result.error;
+      }
+      EXPECT_EQ(fs::exists(journal), c.journal_left);
+      if (c.stop == Stop::RefusedOnce) {
+        EXPECT_EQ(ReadFileBytes(Rom()), before);
+      }
+
+      PaletteStore reloaded;
+      InitTables(reloaded);
+      reloaded.RomPath = Rom().string();
+      RecordingList list;
+      const LoadResult load = LoadRom(reloaded, {}, list, m_dir.Path());
+      ASSERT_EQ(load.status, LoadStatus::Loaded);
+      EXPECT_EQ(load.journal_notice.empty(), !c.journal_left) << load.journal_notice;
+      EXPECT_EQ(ReadFileBytes(Rom()), before) << load.journal_notice;
+      EXPECT_FALSE(fs::exists(journal));
+      EXPECT_EQ(SaveAndCheck(store), std::nullopt);
     }
-    ASSERT_LE(complete, GAME1_ROWS);
-    // The checksum word follows every complete row, so the image still adds up and boots,
-    // unless writing that word was what failed: it then adds up the rows before the last.
-    if (checksum_refused) {
-      ASSERT_GE(complete, 1u);
-      Bytes earlier = SavedRows(complete - 1);
-      earlier[0x18E] = after[0x18E];
-      earlier[0x18F] = after[0x18F];
-      EXPECT_TRUE(ChecksumValid(earlier));
-    } else {
-      EXPECT_TRUE(ChecksumValid(after));
-    }
-    // Once the device works again, a save completes the image (and keeps it booting where the
-    // stopped save had left it so).
-    // The checksum was valid when the image was loaded, so that save makes it valid again
-    // even where the stopped save could not write it.
-    EXPECT_EQ(SaveAndCheck(store), std::nullopt);
-    EXPECT_TRUE(ChecksumValid(ReadFileBytes(Rom())));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "model/color_codec.h"
 #include "model/palette_store.h"
+#include "rom/checksum.h"
 #include "rom/palette_loader.h"
 #include "rom/palette_writer.h"
 #include "rom/rom_file.h"
@@ -68,6 +69,24 @@ std::vector<std::size_t> ChangedWords(const Bytes& before, const Bytes& after)
       changed.push_back(at);
   }
   return changed;
+}
+
+// The fast word sum agrees with adding the words one by one, at every length around its
+// blocks of 8 and 2048 bytes and with bytes that carry the most (all 0xFF).
+TEST(WordSumTest, AgreesWithAddingWordByWord)
+{
+  for (const std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0}}) {
+    for (const std::size_t length : std::vector<std::size_t>{
+             0, 1, 2, 7, 8, 9, 15, 16, 17, 2047, 2048, 2049, 2050, 4103, 70001, 131072}) {
+      Bytes bytes(length, fill);
+      for (std::size_t i = 0; fill == 0 && i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 256);
+      std::uint16_t expected = 0;
+      for (std::size_t i = 0; i + 1 < length; i += 2)
+        expected = static_cast<std::uint16_t>(expected + (bytes[i] << 8 | bytes[i + 1]));
+      EXPECT_EQ(WordSum(bytes), expected) << int{fill} << " x " << length;
+    }
+  }
 }
 
 // Loading and saving without an edit leaves every game's image byte for byte as it was, bits
@@ -381,7 +400,9 @@ TEST_F(SaveRomTest, FileThatCannotBeWrittenGetsNoByteAndTheReasonIsReported)
   EXPECT_EQ(OpenDescriptorCount(), open_before);
 }
 
-TEST_F(SaveRomTest, WriteThatFailsPartWayStopsTheSave)
+// A write that fails part-way (the device full) stops the save, and the words written before
+// it are put back at once: the image is as it was, and no journal stays behind.
+TEST_F(SaveRomTest, WriteThatFailsPartWayPutsTheImageBack)
 {
   Load(BuildGameImage(1));
   for (std::size_t k = 1; k <= 20; ++k)
@@ -400,17 +421,12 @@ TEST_F(SaveRomTest, WriteThatFailsPartWayStopsTheSave)
   };
   const SaveResult result = SaveRom(store, failing_third);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, SystemReason(ENOSPC));
-  EXPECT_EQ(calls, 3);
-  const Bytes after = FileBytes();
-  // Calls: row 1, its checksum word, then row 2, which fails half-way.
-  EXPECT_EQ(after[0x2208], 0x0E);                   // row 1 was written
-  EXPECT_EQ(after[0x2288 + 1], before[0x2288 + 1]); // row 2's second byte was not
-  EXPECT_EQ(after[0x2308], before[0x2308]);         // nor any later row
-  // The checksum word counts the rows that were complete.
-  Bytes row1_only = before;
-  std::copy_n(after.begin() + 0x2208, 2, row1_only.begin() + 0x2208);
-  EXPECT_EQ(StoredChecksum(after), Recount(row1_only, row1_only.size() - 1));
+  EXPECT_TRUE(result.error.starts_with(SystemReason(ENOSPC))) << result.error;
+  EXPECT_NE(result.error.find("put back as it was"), std::string::npos) << result.error;
+  // Rows 1 and 2, row 3 refused, then the old bytes of every word and the checksum word.
+  EXPECT_EQ(calls, 3 + 20 + 1);
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(RomFilePath().string() + ".qvp-journal"));
 
   // Once the device works again, the next save writes every edit and a valid checksum.
   ASSERT_TRUE(SaveRom(store).ok);

@@ -1,0 +1,417 @@
+#include "rom/save_journal.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "model/palette_store.h"
+#include "rom/image_identity.h"
+#include "rom/rom_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> MAGIC = {'Q', 'V', 'P', 'J', 'R', 'N', 'L', 0};
+constexpr std::uint16_t VERSION = 1;
+constexpr std::size_t HEAD_BYTES = 16;
+constexpr std::size_t CRC_BYTES = 4;
+constexpr std::size_t WORD_RECORD_BYTES = 12;
+// A save writes at most a few thousand words; anything near this is no journal of ours.
+constexpr std::uint64_t MAX_JOURNAL_BYTES = 16u << 20;
+constexpr std::string_view REFUSED_SUFFIX = ".refused";
+
+void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
+{
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Reads big-endian numbers and byte runs from a body, remembering when it ran short.
+class Reader
+{
+public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+  std::uint64_t Number(int bytes)
+  {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+      value = value << 8 | Byte();
+    return value;
+  }
+  std::vector<std::uint8_t> Run(std::uint64_t length)
+  {
+    if (length > m_bytes.size() - m_at) {
+      m_short = true;
+      m_at = m_bytes.size();
+      return {};
+    }
+    const auto from = m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at);
+    m_at += static_cast<std::size_t>(length);
+    return {from, from + static_cast<std::ptrdiff_t>(length)};
+  }
+  bool Short() const { return m_short; }
+  bool AtEnd() const { return m_at == m_bytes.size(); }
+  std::size_t Left() const { return m_bytes.size() - m_at; }
+
+private:
+  std::uint8_t Byte()
+  {
+    if (m_at >= m_bytes.size()) {
+      m_short = true;
+      return 0;
+    }
+    return m_bytes[m_at++];
+  }
+
+  std::span<const std::uint8_t> m_bytes;
+  std::size_t m_at = 0;
+  bool m_short = false;
+};
+
+std::string HexOffset(std::uint64_t value)
+{
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), DIGITS[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + text;
+}
+
+// FNV-1a, 64 bits: a short, stable name for a path.
+std::uint64_t PathHash(std::string_view text)
+{
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : text) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix)
+{
+  return PathFromUtf8(Utf8FromPath(path) + std::string(suffix));
+}
+
+std::string Shown(const fs::path& path)
+{
+  return Utf8FromPath(path);
+}
+
+// Why the journal is not the image's as it is now, or nothing when it is.
+std::optional<std::string> Mismatch(const SaveJournal& journal, const RomFile& image,
+                                    const fs::path& image_path)
+{
+  const SaveJournal now = JournalFor(image, image_path);
+  if (journal.image_path != now.image_path)
+    return "it was written for another image, " + journal.image_path;
+  if (journal.image_size != now.image_size)
+    return "the image is " + std::to_string(now.image_size) + " bytes long now but was " +
+           std::to_string(journal.image_size);
+  if (journal.name != now.name || journal.serial != now.serial)
+    return std::string("the image's header name or serial number differs");
+  // Each byte of a word holds its value from before the save or the one the save wrote (a
+  // write cut short can leave a word half new); anything else means the image was changed
+  // since, and old bytes put back would mix two images.
+  for (const JournalWord& word : journal.words) {
+    const auto held = image.BytesAt(word.offset, 2);
+    if (!held)
+      return "the word at " + HexOffset(word.offset) + " cannot be read";
+    for (std::size_t i = 0; i < 2; ++i) {
+      if ((*held)[i] != word.old_bytes[i] && (*held)[i] != word.new_bytes[i])
+        return "the word at " + HexOffset(word.offset) +
+               " holds neither its bytes from before the save nor those the save wrote";
+    }
+  }
+  return std::nullopt;
+}
+
+// Moves a refused journal out of the way, kept for whoever wants to look at it. The name it
+// now has, or the old one when it could not be moved.
+fs::path SetAside(const fs::path& place)
+{
+  const fs::path aside = WithSuffix(place, REFUSED_SUFFIX);
+  std::error_code ec;
+  fs::rename(place, aside, ec);
+  return ec ? place : aside;
+}
+
+JournalRecovery ApplyJournal(RomFile& image, const fs::path& image_path, const fs::path& place)
+{
+  using Outcome = JournalRecovery::Outcome;
+  const std::string shown = Shown(place);
+  std::string error;
+  std::optional<SaveJournal> journal;
+  std::string why;
+  {
+    const std::optional<RomFile> file = RomFile::Open(place, RomFile::Mode::Read, &error);
+    if (!file)
+      return {Outcome::Kept, "A save of this image did not finish, but its journal " + shown +
+                                 " cannot be read (" + error +
+                                 "). The image was left as it is; it may hold part of that save."};
+    const std::optional<std::uint64_t> size = file->Size();
+    if (!size || *size > MAX_JOURNAL_BYTES) {
+      why = "it is too long for a journal";
+    } else if (const auto bytes = file->BytesAt(0, static_cast<std::size_t>(*size))) {
+      journal = DecodeJournal(*bytes, &why);
+    } else {
+      why = "it cannot be read whole";
+    }
+  }
+  if (!journal) {
+    // A save writes the image only once its journal is complete and on the device, so a
+    // journal cut short belongs to a save that never wrote a byte of the image.
+    const fs::path aside = SetAside(place);
+    return {Outcome::Refused, "The journal of an unfinished save of this image, " + shown +
+                                  ", is damaged (" + why +
+                                  "). It was not applied and the image was not changed; the "
+                                  "journal is kept as " +
+                                  Shown(aside) + "."};
+  }
+  if (const std::optional<std::string> mismatch = Mismatch(*journal, image, image_path)) {
+    const fs::path aside = SetAside(place);
+    return {Outcome::Refused, "A journal of an unfinished save, " + shown +
+                                  ", does not match this image (" + *mismatch +
+                                  "). It was not applied and the image was not changed; the "
+                                  "journal is kept as " +
+                                  Shown(aside) + "."};
+  }
+  for (const JournalWord& word : journal->words) {
+    if (!image.WriteAt(word.offset, word.old_bytes, &error))
+      return {Outcome::Kept, "A save of this image did not finish, and putting back its old "
+                             "bytes from its journal " +
+                                 shown + " failed (" + error +
+                                 "). The journal is kept and applied when the image is next "
+                                 "loaded."};
+  }
+  if (!image.Sync(&error))
+    return {Outcome::Kept, "A save of this image did not finish, and its old bytes could not be "
+                           "synced to the device (" +
+                               error + "). The journal " + shown + " is kept."};
+  std::error_code ec;
+  fs::remove(place, ec); // left behind, it would only put back the same bytes again
+  const std::size_t count = journal->words.size();
+  return {Outcome::Restored, "The last save of this image did not finish. Its " +
+                                 std::to_string(count) +
+                                 (count == 1 ? " word was" : " words were") +
+                                 " put back from its journal, so the image is exactly as it was "
+                                 "before that save."};
+}
+
+// A folder or a device of the journal's name is no journal.
+bool Exists(const fs::path& path)
+{
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::vector<fs::path> JournalPlaces(const fs::path& image_path)
+{
+  std::vector<fs::path> places = {JournalBesideImage(image_path)};
+  if (std::optional<fs::path> state = JournalInStateDir(image_path))
+    places.push_back(*state);
+  return places;
+}
+
+} // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes)
+{
+  static const std::array<std::uint32_t, 256> TABLE = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    return table;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes)
+    crc = TABLE[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::uint8_t> EncodeJournal(const SaveJournal& journal)
+{
+  std::vector<std::uint8_t> body;
+  body.reserve(64 + journal.image_path.size() + journal.name.size() + journal.serial.size() +
+               WORD_RECORD_BYTES * journal.words.size());
+  Put(body, journal.image_path.size(), 4);
+  body.insert(body.end(), journal.image_path.begin(), journal.image_path.end());
+  Put(body, journal.image_size, 8);
+  Put(body, journal.name.size(), 2);
+  body.insert(body.end(), journal.name.begin(), journal.name.end());
+  Put(body, journal.serial.size(), 2);
+  body.insert(body.end(), journal.serial.begin(), journal.serial.end());
+  Put(body, journal.words.size(), 4);
+  for (const JournalWord& word : journal.words) {
+    Put(body, word.offset, 8);
+    body.insert(body.end(), word.old_bytes.begin(), word.old_bytes.end());
+    body.insert(body.end(), word.new_bytes.begin(), word.new_bytes.end());
+  }
+
+  std::vector<std::uint8_t> out(MAGIC.begin(), MAGIC.end());
+  Put(out, VERSION, 2);
+  Put(out, 0, 2);
+  Put(out, body.size(), 4);
+  out.insert(out.end(), body.begin(), body.end());
+  Put(out, Crc32(out), 4);
+  return out;
+}
+
+std::optional<SaveJournal> DecodeJournal(std::span<const std::uint8_t> bytes, std::string* why)
+{
+  const auto fail = [&](const char* reason) {
+    if (why)
+      *why = reason;
+    return std::nullopt;
+  };
+  if (bytes.size() < HEAD_BYTES + CRC_BYTES ||
+      !std::equal(MAGIC.begin(), MAGIC.end(), bytes.begin()))
+    return fail("it does not begin as a journal does");
+  Reader head(bytes.subspan(MAGIC.size(), HEAD_BYTES - MAGIC.size()));
+  const std::uint64_t version = head.Number(2);
+  head.Number(2);
+  const std::uint64_t length = head.Number(4);
+  if (version != VERSION)
+    return fail("it is of a format version this program does not know");
+  if (length != bytes.size() - HEAD_BYTES - CRC_BYTES)
+    return fail("its length is not the one it records: it was cut short or added to");
+  const std::size_t covered = bytes.size() - CRC_BYTES;
+  Reader tail(bytes.subspan(covered));
+  if (tail.Number(4) != Crc32(bytes.first(covered)))
+    return fail("its check sum does not match its contents");
+
+  Reader body(bytes.subspan(HEAD_BYTES, static_cast<std::size_t>(length)));
+  SaveJournal journal;
+  const std::vector<std::uint8_t> path = body.Run(body.Number(4));
+  journal.image_path.assign(path.begin(), path.end());
+  journal.image_size = body.Number(8);
+  journal.name = body.Run(body.Number(2));
+  journal.serial = body.Run(body.Number(2));
+  const std::uint64_t count = body.Number(4);
+  if (body.Short() || count > body.Left() / WORD_RECORD_BYTES)
+    return fail("its records run past its end");
+  journal.words.resize(static_cast<std::size_t>(count));
+  for (JournalWord& word : journal.words) {
+    word.offset = body.Number(8);
+    for (std::uint8_t& byte : word.old_bytes)
+      byte = static_cast<std::uint8_t>(body.Number(1));
+    for (std::uint8_t& byte : word.new_bytes)
+      byte = static_cast<std::uint8_t>(body.Number(1));
+  }
+  if (body.Short() || !body.AtEnd())
+    return fail("its records do not fill it exactly");
+  return journal;
+}
+
+fs::path CanonicalImagePath(const fs::path& image)
+{
+  std::error_code ec;
+  fs::path absolute = fs::absolute(image, ec);
+  if (ec)
+    absolute = image;
+  const fs::path canonical = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : canonical;
+}
+
+fs::path JournalBesideImage(const fs::path& image)
+{
+  return WithSuffix(image, JOURNAL_SUFFIX);
+}
+
+std::optional<fs::path> JournalInStateDir(const fs::path& image)
+{
+  const std::optional<fs::path> state = UserStateDir();
+  if (!state)
+    return std::nullopt;
+  const fs::path canonical = CanonicalImagePath(image);
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hash;
+  for (std::uint64_t value = PathHash(Utf8FromPath(canonical)), i = 0; i < 16; ++i, value >>= 4)
+    hash.insert(hash.begin(), DIGITS[value & 0xF]);
+  return *state / "quorvex-pal" /
+         PathFromUtf8(Utf8FromPath(canonical.filename()) + "-" + hash +
+                      std::string(JOURNAL_SUFFIX));
+}
+
+SaveJournal JournalFor(const RomFile& image, const fs::path& image_path)
+{
+  LoadedImage identity;
+  ReadImageIdentity(&image, 0, 0, identity);
+  SaveJournal journal;
+  journal.image_path = Utf8FromPath(CanonicalImagePath(image_path));
+  journal.image_size = identity.Size.value_or(0);
+  journal.name = std::move(identity.Name);
+  journal.serial = std::move(identity.Serial);
+  return journal;
+}
+
+std::optional<fs::path> WriteJournal(const fs::path& image_path, const SaveJournal& journal,
+                                     std::string* error)
+{
+  const std::vector<std::uint8_t> bytes = EncodeJournal(journal);
+  const fs::path beside = JournalBesideImage(image_path);
+  std::string beside_error;
+  if (WriteWholeFile(beside, bytes, true, std::nullopt, &beside_error) == WholeFileResult::Written)
+    return beside;
+  std::error_code ec;
+  if (fs::is_regular_file(beside, ec))
+    fs::remove(beside, ec); // a part of one would only be refused at the next load
+  std::string state_error = "the environment names no state folder";
+  if (const std::optional<fs::path> state = JournalInStateDir(image_path)) {
+    fs::create_directories(state->parent_path(), ec);
+    if (WriteWholeFile(*state, bytes, true, std::nullopt, &state_error) == WholeFileResult::Written)
+      return state;
+    if (fs::is_regular_file(*state, ec))
+      fs::remove(*state, ec);
+    state_error = Shown(*state) + ": " + state_error;
+  }
+  if (error)
+    *error = Shown(beside) + ": " + beside_error + "; " + state_error;
+  return std::nullopt;
+}
+
+JournalRecovery RecoverFromJournal(RomFile& image, const fs::path& image_path)
+{
+  JournalRecovery result;
+  for (const fs::path& place : JournalPlaces(image_path)) {
+    if (!Exists(place))
+      continue;
+    JournalRecovery one = ApplyJournal(image, image_path, place);
+    // The outcome that asks most of the user stands for all.
+    if (one.outcome > result.outcome)
+      result.outcome = one.outcome;
+    result.message += (result.message.empty() ? "" : "\n") + one.message;
+  }
+  return result;
+}
+
+JournalRecovery RecoverInterruptedSave(const fs::path& image_path, std::chrono::milliseconds wait)
+{
+  if (image_path.empty())
+    return {};
+  // Two looks for a file on every load; the image is opened for writing only when one is there.
+  const std::vector<fs::path> places = JournalPlaces(image_path);
+  if (std::none_of(places.begin(), places.end(), Exists))
+    return {};
+  std::string error;
+  std::optional<RomFile> image = RomFile::Open(image_path, RomFile::Mode::ReadWrite, &error);
+  if (!image) {
+    return {JournalRecovery::Outcome::Kept,
+            "A save of this image did not finish, and the image cannot be opened for writing "
+            "to put back its old bytes (" +
+                error + "). Its journal is kept and applied when the image can be written."};
+  }
+  // While another program saves the image, the journal is that save's own. Where the system
+  // cannot lock the file at all, the journal is applied all the same.
+  if (image->LockExclusive(wait, &error) == RomFile::LockResult::Busy)
+    return {};
+  return RecoverFromJournal(*image, image_path);
+}
