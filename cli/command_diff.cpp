@@ -18,10 +18,10 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
-#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
+#include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
 #include "model/palette_store.h"
@@ -183,8 +183,8 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         json += "}";
         continue;
       }
-      out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line " << line
-          << " color " << color << " at " << Hex(old_at, 6);
+      out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line "
+          << line << " color " << color << " at " << Hex(old_at, 6);
       if (new_at != old_at)
         out << " (" << Hex(new_at, 6) << " in " << path_b << ")";
       out << ": " << WordHex(old_word) << " -> " << WordHex(new_word);

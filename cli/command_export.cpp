@@ -18,10 +18,10 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
-#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
+#include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
 #include "model/palette_store.h"

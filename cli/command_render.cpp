@@ -7,10 +7,10 @@
 
 #include "cli/command_options.h"
 #include "cli/command_output.h"
-#include "cli/safe_io.h"
 #include "cli/command_set.h"
 #include "cli/commands.h"
 #include "cli/png_writer.h"
+#include "cli/safe_io.h"
 #include "level/level_picture.h"
 #include "rom/front_end.h"
 #include "rom/rom_file.h"
