@@ -192,9 +192,10 @@ void Main::CreateMenus()
 {
   using Handler = void (Main::*)();
   // The handlers of MENUS' commands, menu by menu, in the same order.
-  const std::array<std::array<Handler, 3>, 3> handlers = {{
+  const std::array<std::array<Handler, 3>, MENUS.size()> handlers = {{
       {&Main::SMLoad_Click, &Main::SMSave_Click, &Main::SMExit_Click},
       {&Main::SMCopy_Click, &Main::SMPaste_Click, nullptr},
+      {&Main::SMPreview_Click, nullptr, nullptr},
       {&Main::SMUse_Click, &Main::SMAbout_Click, nullptr},
   }};
   for (std::size_t m = 0; m < MENUS.size(); ++m) {
@@ -243,6 +244,7 @@ void Main::ConnectWidgets()
         MoveSwatchFocus(line, index, rows, columns);
       });
       connect(swatch, &Swatch::FocusEntered, this, [this, swatch] { MakeTabStop(*swatch); });
+      ConnectSwatchToPreview(*swatch);
     }
 }
 
