@@ -28,11 +28,14 @@ struct LineSource
 struct LevelAct
 {
   std::string Name;       // "Green Hill Zone act 1"
+  std::uint8_t Entry = 0; // the palette entry the act was asked for (named in errors)
   std::uint8_t Zone = 0;  // the game's zone id
   std::uint8_t Act = 0;   // 0-based
   std::uint16_t Slot = 0; // the row of the game's level tables this act is drawn from
   // Screen lines 1-4: line 1 from the character entry, lines 2-4 from the zone entry.
   std::array<LineSource, 4> Lines{};
+  // The start position is Knuckles' (S&K keeps a table of its own for him), not Sonic's.
+  bool Knuckles = false;
 };
 
 // The acts that palette entry `entry` of the loaded game paints, in the game's order. A zone
