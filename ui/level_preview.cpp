@@ -264,8 +264,8 @@ void LevelPreview::FollowEntry()
     why = why_not.empty() ? QString(NO_LEVEL_TEXT) : FromStoreText(why_not);
   }
   // The same acts as before (a reload of the same entry): the act chosen stays.
-  const bool same = acts.size() == m_acts.size() &&
-                    std::equal(acts.begin(), acts.end(), m_acts.begin(), SameAct);
+  const bool same =
+      acts.size() == m_acts.size() && std::equal(acts.begin(), acts.end(), m_acts.begin(), SameAct);
   const int keep = same && m_act >= 0 ? m_act : 0;
   m_acts = std::move(acts);
   {
@@ -303,8 +303,8 @@ void LevelPreview::ShowAct(int index)
   m_view->SetColors(ColorsOfAct(m_store, m_acts[static_cast<std::size_t>(index)]));
   m_pages->setCurrentWidget(m_view);
   if (new_act)
-    m_view->ScrollToPixel(QPoint(static_cast<int>(drawn->picture.StartX),
-                                 static_cast<int>(drawn->picture.StartY)));
+    m_view->ScrollToPixel(
+        QPoint(static_cast<int>(drawn->picture.StartX), static_cast<int>(drawn->picture.StartY)));
   UpdateActText();
   m_pixel_label->clear();
   PointSwatch(m_pointed_row, m_pointed_index);
@@ -335,10 +335,10 @@ const std::vector<std::uint8_t>* LevelPreview::Image(QString* error)
   if (size)
     bytes = file->BytesAt(0, static_cast<std::size_t>(std::min(*size, MAX_IMAGE_BYTES)));
   if (!bytes) {
-    *error = QString("The level cannot be drawn: the image %1 cannot be read (%2).")
-                 .arg(FromStoreText(m_store.RomPath),
-                      reason.empty() ? QString("it is shorter than it was")
-                                     : FromStoreText(reason));
+    *error =
+        QString("The level cannot be drawn: the image %1 cannot be read (%2).")
+            .arg(FromStoreText(m_store.RomPath),
+                 reason.empty() ? QString("it is shorter than it was") : FromStoreText(reason));
     return nullptr;
   }
   m_image = std::move(*bytes);
@@ -412,9 +412,10 @@ void LevelPreview::SetZoom(int zoom)
 void LevelPreview::UpdateActText()
 {
   const LevelAct* act = Act();
-  m_act_label->setText(act == nullptr ? QString()
-                                      : QString("%1, zoom %2").arg(FromStoreText(act->Name),
-                                                                   ZoomText(m_view->Zoom())));
+  m_act_label->setText(
+      act == nullptr
+          ? QString()
+          : QString("%1, zoom %2").arg(FromStoreText(act->Name), ZoomText(m_view->Zoom())));
 }
 
 int LevelPreview::RowOfScreenLine(int line) const
@@ -464,15 +465,17 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                      .arg(backdrop ? "backdrop, " : "")
                      .arg(line)
                      .arg(color);
-  const PaletteColor* levels =
-      source.Entry != 0 && source.Entry < ENTRY_ROWS
-          ? SlotCell(m_store, m_store.Entries[source.Entry].Slot, source.Line,
-                     static_cast<std::size_t>(color))
-          : nullptr;
+  const PaletteColor* levels = source.Entry != 0 && source.Entry < ENTRY_ROWS
+                                   ? SlotCell(m_store, m_store.Entries[source.Entry].Slot,
+                                              source.Line, static_cast<std::size_t>(color))
+                                   : nullptr;
   if (levels == nullptr)
     text += ": no palette fills this line";
   else
-    text += QString(": red %1, green %2, blue %3").arg(levels->Red).arg(levels->Green).arg(levels->Blue);
+    text += QString(": red %1, green %2, blue %3")
+                .arg(levels->Red)
+                .arg(levels->Green)
+                .arg(levels->Blue);
   const int row = RowOfScreenLine(line);
   if (levels != nullptr && row == 0)
     text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
@@ -533,7 +536,8 @@ void LevelPreview::ShowWindow()
       // The start view whole, as far as the screen has room (a window that shows itself is
       // given at most two thirds of the screen otherwise).
       QSize wanted = sizeHint();
-      if (const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen())
+      if (const QScreen* screen =
+              parentWidget() != nullptr ? parentWidget()->screen() : this->screen())
         wanted = wanted.boundedTo(screen->availableGeometry().size());
       resize(wanted);
       // Beside the editor's window, where the screen has room: both stay in view.

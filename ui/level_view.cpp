@@ -91,8 +91,10 @@ void LevelView::SetZoom(int zoom, std::optional<QPoint> anchor)
   m_scroll_target.reset();
   UpdateScrollBars();
   const QPointF offset = device - QPointF(owned.topLeft());
-  horizontalScrollBar()->setValue(static_cast<int>(std::lround(level.x() * DeviceScale() - offset.x())));
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(level.y() * DeviceScale() - offset.y())));
+  horizontalScrollBar()->setValue(
+      static_cast<int>(std::lround(level.x() * DeviceScale() - offset.x())));
+  verticalScrollBar()->setValue(
+      static_cast<int>(std::lround(level.y() * DeviceScale() - offset.y())));
   updateGeometry();
   viewport()->update();
 }
@@ -188,11 +190,10 @@ QPoint LevelView::PictureOrigin(const QRect& owned) const
     // A picture smaller than the viewport sits in its middle; a larger one scrolls.
     return picture < room ? (room - picture) / 2 : -scrolled;
   };
-  return owned.topLeft() +
-         QPoint(place(static_cast<int>(m_width) * scale, owned.width(),
-                      horizontalScrollBar()->value()),
-                place(static_cast<int>(m_height) * scale, owned.height(),
-                      verticalScrollBar()->value()));
+  return owned.topLeft() + QPoint(place(static_cast<int>(m_width) * scale, owned.width(),
+                                        horizontalScrollBar()->value()),
+                                  place(static_cast<int>(m_height) * scale, owned.height(),
+                                        verticalScrollBar()->value()));
 }
 
 void LevelView::UpdateScrollBars()
@@ -272,9 +273,9 @@ void LevelView::paintEvent(QPaintEvent* event)
           static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), m_shown_colors,
           reinterpret_cast<std::uint32_t*>(m_frame.bits()),
           static_cast<std::size_t>(m_frame.bytesPerLine()) / sizeof(std::uint32_t));
-  painter.drawImage(QRect(corner.x() + left * scale, corner.y() + top * scale, width * scale,
-                          height * scale),
-                    m_frame, QRect(0, 0, width, height));
+  painter.drawImage(
+      QRect(corner.x() + left * scale, corner.y() + top * scale, width * scale, height * scale),
+      m_frame, QRect(0, 0, width, height));
 }
 
 void LevelView::mouseMoveEvent(QMouseEvent* event)

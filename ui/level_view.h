@@ -113,6 +113,6 @@ private:
   bool m_blink_on = false;
   QTimer m_blink;
   std::optional<QPoint> m_scroll_target; // kept through resizes until the user scrolls
-  int m_wheel_rest = 0; // wheel angle not yet turned into a zoom step
-  QImage m_frame;       // the recolored visible pixels, reused between paints
+  int m_wheel_rest = 0;                  // wheel angle not yet turned into a zoom step
+  QImage m_frame;                        // the recolored visible pixels, reused between paints
 };
