@@ -294,6 +294,14 @@ void LevelView::mousePressEvent(QMouseEvent* event)
   event->accept();
 }
 
+void LevelView::mouseReleaseEvent(QMouseEvent* event)
+{
+  if (event->button() == Qt::LeftButton)
+    event->accept(); // the press picked; the release ends the click
+  else
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
 void LevelView::wheelEvent(QWheelEvent* event)
 {
   if (!event->modifiers().testFlag(Qt::ControlModifier)) {
