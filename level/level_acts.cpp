@@ -18,7 +18,7 @@ struct ActRow
   std::uint8_t act;
   std::uint16_t slot;
   const char* name;
-  bool knuckles = false;  // drawn from Knuckles' start, line 1 from his palette
+  bool knuckles = false;   // drawn from Knuckles' start, line 1 from his palette
   bool four_lines = false; // the entry fills lines 1-4 itself
 };
 
@@ -200,8 +200,7 @@ LevelAct MakeAct(const ActRow& row, std::uint8_t asked, std::uint8_t character)
 bool InSonic3Half(const ActRow& row)
 {
   return std::find_if(std::begin(SONIC3_ZONE_ACTS), std::end(SONIC3_ZONE_ACTS),
-                      [&](const ActRow& s3) { return &s3 == &row; }) !=
-         std::end(SONIC3_ZONE_ACTS);
+                      [&](const ActRow& s3) { return &s3 == &row; }) != std::end(SONIC3_ZONE_ACTS);
 }
 
 std::string EntryName(const PaletteStore& store, std::uint8_t entry)

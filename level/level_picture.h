@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,34 @@ struct ActResult
 // planes. Never reads outside the image; a stream that fails gives an error, never a crash.
 ActResult DrawAct(std::span<const std::uint8_t> image, const PaletteStore& store,
                   const LevelAct& act);
+
+// Draws acts of one image, keeping what it decoded for the next act: acts that share art,
+// blocks or chunks decode them once. `image` must outlive the object.
+class LevelImage
+{
+public:
+  LevelImage(std::span<const std::uint8_t> image, const PaletteStore& store);
+  ~LevelImage();
+  LevelImage(const LevelImage&) = delete;
+  LevelImage& operator=(const LevelImage&) = delete;
+
+  ActResult Draw(const LevelAct& act);
+  // How many distinct streams were decoded so far.
+  std::size_t DecodedStreams() const;
+
+private:
+  struct Cache;
+  std::span<const std::uint8_t> m_image;
+  const PaletteStore& m_store;
+  std::unique_ptr<Cache> m_cache;
+};
+
+// Where cell `cell` (0-63) of a view of the act takes its color from: the entry and its row,
+// or Entry 0 when that screen line has no source.
+inline LineSource CellSource(const LevelAct& act, std::uint8_t cell)
+{
+  return cell < 64 ? act.Lines[cell / 16] : LineSource{};
+}
 
 enum class PlaneView
 {
