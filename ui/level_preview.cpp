@@ -51,10 +51,38 @@ ScreenColor ToScreen(std::uint32_t argb)
   return ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16);
 }
 
+// The system's keys for a standard command and these, each once: two equal shortcuts on one
+// action would be ambiguous and neither would work.
+QList<QKeySequence> Shortcuts(QKeySequence::StandardKey standard,
+                              std::initializer_list<const char*> keys)
+{
+  QList<QKeySequence> all = QKeySequence::keyBindings(standard);
+  for (const char* key : keys) {
+    const QKeySequence sequence(key, QKeySequence::PortableText);
+    if (!all.contains(sequence))
+      all.append(sequence);
+  }
+  return all;
+}
+
 QString ZoomText(int zoom)
 {
   return QString("%1\u00D7").arg(zoom);
 }
+
+} // namespace
+
+namespace {
+
+// A wrapped sentence that leaves the window's size to the picture: a label that wraps asks its
+// layout for a height for each width, and the stack it shares with the picture would then take
+// that height instead of the picture's.
+class SentenceLabel final : public QLabel
+{
+public:
+  using QLabel::QLabel;
+  bool hasHeightForWidth() const override { return false; }
+};
 
 } // namespace
 
@@ -98,7 +126,7 @@ void LevelPreview::CreateWidgets()
   m_view->SetZoom(m_memory.zoom);
   m_pages->addWidget(m_view);
 
-  m_message = new QLabel(m_pages);
+  m_message = new SentenceLabel(m_pages);
   m_message->setObjectName("PreviewMessage");
   m_message->setAccessibleName("Why no level shows");
   m_message->setTextFormat(Qt::PlainText);
@@ -187,12 +215,13 @@ void LevelPreview::CreateActions()
 
   QAction* zoom_out = bar->addAction("Zoom &out");
   zoom_out->setObjectName("PreviewZoomOut");
-  zoom_out->setShortcuts({QKeySequence::ZoomOut, QKeySequence("Ctrl+-")});
+  zoom_out->setShortcuts(Shortcuts(QKeySequence::ZoomOut, {"Ctrl+-"}));
   zoom_out->setToolTip("Zoom out (Ctrl+minus, Ctrl+wheel)");
   connect(zoom_out, &QAction::triggered, this, [this] { SetZoom(m_view->Zoom() - 1); });
   QAction* zoom_in = bar->addAction("Zoom &in");
   zoom_in->setObjectName("PreviewZoomIn");
-  zoom_in->setShortcuts({QKeySequence::ZoomIn, QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")});
+  // Ctrl+= too: on many keyboards "+" needs Shift over "=".
+  zoom_in->setShortcuts(Shortcuts(QKeySequence::ZoomIn, {"Ctrl++", "Ctrl+="}));
   zoom_in->setToolTip("Zoom in (Ctrl+plus, Ctrl+wheel)");
   connect(zoom_in, &QAction::triggered, this, [this] { SetZoom(m_view->Zoom() + 1); });
 
