@@ -16,7 +16,9 @@
 #endif
 #include "model/palette_store.h"
 #include "model/palette_text.h"
+#include "tests/level/level_vectors.h"
 #include "tests/support/game_images.h"
+#include "tests/support/level_streams.h"
 
 namespace fs = std::filesystem;
 
@@ -186,6 +188,42 @@ void PaletteFileSeeds(const fs::path& dir)
 }
 #endif
 
+// A level decoder's input: the cap in units of 4 bytes, the stream's offset, Enigma's base
+// (see level_decoder_fuzz.h), then the image.
+std::string LevelInput(std::size_t output_size, std::uint8_t offset,
+                       const std::vector<std::uint8_t>& image)
+{
+  const std::size_t units = (output_size + 3) / 4;
+  std::string input = {static_cast<char>(units >> 8), static_cast<char>(units),
+                       static_cast<char>(offset), 0};
+  input.append(offset, '\xA5');
+  input.append(image.begin(), image.end());
+  return input;
+}
+
+void LevelSeeds(const fs::path& root)
+{
+  const char* dirs[] = {"fuzz_nemesis", "fuzz_kosinski", "fuzz_kosinski_moduled", "fuzz_enigma"};
+  for (const LevelVector& vector : LevelVectors()) {
+    const std::vector<std::uint8_t> input = HexBytes(vector.input);
+    Write(root / dirs[static_cast<int>(vector.format)], vector.name,
+          LevelInput(input.size(), 0, HexBytes(vector.stream)));
+  }
+  // Encoder-made streams: stripes and a gradient, runs, a pattern repeated past 8 KiB.
+  std::vector<std::uint8_t> bytes(0x1100);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i < 0x400 ? (i / 32) * 0x11 : i % 300 < 40 ? 0 : i * 7);
+  const std::span<const std::uint8_t> tiles = std::span(bytes).first(0x400);
+  Write(root / dirs[0], "encoded", LevelInput(tiles.size(), 3, EncodeNemesis(tiles)));
+  Write(root / dirs[0], "encoded-xor", LevelInput(tiles.size(), 0, EncodeNemesis(tiles, true)));
+  Write(root / dirs[1], "encoded", LevelInput(bytes.size(), 3, EncodeKosinski(bytes)));
+  Write(root / dirs[2], "encoded", LevelInput(bytes.size(), 0, EncodeKosinskiModuled(bytes)));
+  std::vector<std::uint16_t> words;
+  for (std::uint16_t i = 0; i < 200; ++i)
+    words.push_back(static_cast<std::uint16_t>(i % 5 == 0 ? 0x2000 : 0x8800 + i));
+  Write(root / dirs[3], "encoded", LevelInput(words.size() * 2, 3, EncodeEnigma(words)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,6 +237,7 @@ int main(int argc, char** argv)
   LoadSaveSeeds(root / "fuzz_load_save");
   LabelSeeds(root / "fuzz_label_file");
   PaletteTextSeeds(root / "fuzz_palette_text");
+  LevelSeeds(root);
 #ifdef QVP_SEED_PALETTE_FILES
   PaletteFileSeeds(root / "fuzz_palette_import");
 #endif

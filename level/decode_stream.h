@@ -34,8 +34,9 @@ inline bool HasBytes(std::span<const std::uint8_t> image, std::uint64_t offset, 
 }
 
 // Reads bits from the highest bit of each byte down, byte after byte, through a 64-bit buffer
-// refilled a byte at a time. Bits past the end of the image read as 0 in Peek but cannot be
-// taken, so a symbol that needs them is a stream that ends early.
+// refilled eight bytes at a time. Peek may look past the available bits (they read as the
+// image's next bits, or 0 past its end) but only available bits can be taken, so a symbol
+// that needs bits past the image is a stream that ends early.
 class MsbBitReader
 {
 public:
@@ -43,9 +44,23 @@ public:
       : m_data(image.data()), m_size(image.size()), m_next(position)
   {}
 
-  // Makes at least 32 bits available while the image has them.
+  // Makes at least 56 bits available while the image has them. Away from the image's end it
+  // loads eight bytes at once; the bits below the available ones are then the image's next
+  // bits, which a later load writes again in the same place.
   void Refill()
   {
+    if (m_count > 56)
+      return;
+    if (m_next <= m_size && m_size - m_next >= 8) {
+      std::uint64_t word = 0;
+      for (unsigned i = 0; i < 8; ++i)
+        word = word << 8 | m_data[m_next + i];
+      m_buffer |= word >> m_count;
+      const unsigned bytes = (63 - m_count) / 8;
+      m_next += bytes;
+      m_count += bytes * 8;
+      return;
+    }
     while (m_count <= 56 && m_next < m_size) {
       m_buffer |= std::uint64_t{m_data[m_next++]} << (56 - m_count);
       m_count += 8;
@@ -54,7 +69,7 @@ public:
 
   unsigned Available() const { return m_count; }
 
-  // The next `n` bits (1-32) without taking them.
+  // The next `n` bits (1-32) without taking them; see the class comment past Available().
   std::uint32_t Peek(unsigned n) const { return static_cast<std::uint32_t>(m_buffer >> (64 - n)); }
 
   // Takes `n` bits (0-32) that Available() holds.

@@ -54,21 +54,28 @@ Decoded DecodeEnigma(std::span<const std::uint8_t> image, std::uint64_t offset, 
     to[1] = static_cast<std::uint8_t>(word);
     out.Advance(2);
   };
-  const auto inline_value = [&](std::uint16_t& value) {
-    unsigned attributes = 0;
+  // An inline value is read in one go: its stored attribute bits, then its index. A table
+  // turns the stored bits into the attribute word.
+  unsigned stored = 0;
+  for (unsigned bit = 0; bit < 5; ++bit)
+    stored += (mask >> bit) & 1u;
+  std::uint16_t attributes_of[32] = {};
+  for (unsigned combination = 0; combination < (1u << stored); ++combination) {
+    unsigned left = stored;
     for (unsigned bit = 0; bit < 5; ++bit) {
-      if ((mask & (0x10u >> bit)) != 0) {
-        std::uint32_t set = 0;
-        if (!in.Take(1, set))
-          return false;
-        if (set != 0)
-          attributes |= ATTRIBUTES[bit];
-      }
+      if ((mask & (0x10u >> bit)) != 0 && (combination >> --left & 1u) != 0)
+        attributes_of[combination] =
+            static_cast<std::uint16_t>(attributes_of[combination] | ATTRIBUTES[bit]);
     }
-    std::uint32_t index = 0;
-    if (!in.Take(index_bits, index))
+  }
+  const unsigned value_bits = stored + index_bits;
+  const std::uint32_t index_mask = (std::uint32_t{1} << index_bits) - 1;
+  const auto inline_value = [&](std::uint16_t& value) {
+    std::uint32_t bits = 0;
+    if (!in.Take(value_bits, bits))
       return false;
-    value = static_cast<std::uint16_t>(base + attributes + index);
+    value =
+        static_cast<std::uint16_t>(base + attributes_of[bits >> index_bits] + (bits & index_mask));
     return true;
   };
   const auto no_end_code = [&] {

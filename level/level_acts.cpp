@@ -146,12 +146,13 @@ constexpr ActRow SONIC3_ZONE_ACTS[] = {
     {52, 0x13, 0, S2(0x13, 0), "Gumball bonus stage"},
 };
 
-// The zones only Sonic & Knuckles has (placeholders in Sonic 3's tables).
+// The zones only Sonic & Knuckles has (placeholders in Sonic 3's tables), in the order the
+// Sonic & Knuckles cartridge plays them.
 constexpr ActRow SK_ZONE_ACTS[] = {
-    {19, 0x4, 0, S2(0x4, 0), "Flying Battery Zone act 1"},
-    {20, 0x4, 1, S2(0x4, 1), "Flying Battery Zone act 2"},
     {25, 0x7, 0, S2(0x7, 0), "Mushroom Hill Zone act 1"},
     {26, 0x7, 1, S2(0x7, 1), "Mushroom Hill Zone act 2"},
+    {19, 0x4, 0, S2(0x4, 0), "Flying Battery Zone act 1"},
+    {20, 0x4, 1, S2(0x4, 1), "Flying Battery Zone act 2"},
     {27, 0x8, 0, S2(0x8, 0), "Sandopolis Zone act 1"},
     {28, 0x8, 1, S2(0x8, 1), "Sandopolis Zone act 2"},
     {29, 0x9, 0, S2(0x9, 0), "Lava Reef Zone act 1"},

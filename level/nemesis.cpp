@@ -90,7 +90,7 @@ Decoded DecodeNemesis(std::span<const std::uint8_t> image, std::uint64_t offset,
 
   std::vector<std::uint8_t> out(rows * 4);
   MsbBitReader in(image, at);
-  std::uint32_t row = 0;
+  std::uint64_t row = 0; // the pixels of the row so far, the latest in the low nybble
   std::uint32_t running = 0;
   unsigned pixels = 0; // in `row`
   std::size_t written = 0;
@@ -123,10 +123,16 @@ Decoded DecodeNemesis(std::span<const std::uint8_t> image, std::uint64_t offset,
       run = entry.run;
       value = entry.pixel;
     }
-    for (; run > 0; --run) {
-      row = row << 4 | value;
-      if (++pixels == 8) {
-        running = xor_mode ? running ^ row : row;
+    // The run fills the row a piece at a time: as many of its pixels as the row has room for.
+    const std::uint64_t repeated = value * std::uint64_t{0x11111111};
+    while (run > 0) {
+      const unsigned take = run < 8 - pixels ? run : 8 - pixels;
+      row = row << (4 * take) | repeated >> (32 - 4 * take);
+      pixels += take;
+      run -= take;
+      if (pixels == 8) {
+        const auto complete = static_cast<std::uint32_t>(row);
+        running = xor_mode ? running ^ complete : complete;
         std::uint8_t* to = out.data() + written * 4;
         to[0] = static_cast<std::uint8_t>(running >> 24);
         to[1] = static_cast<std::uint8_t>(running >> 16);

@@ -291,7 +291,7 @@ std::vector<std::uint8_t> EncodeEnigma(std::span<const std::uint16_t> words)
   const auto inline_value = [&](std::uint16_t word) {
     for (unsigned bit = 5; bit-- > 0;) {
       if ((mask >> bit & 1u) != 0)
-        stream.Bits(word >> (11 + bit) & 1u, 1);
+        stream.Bits(static_cast<unsigned>(word) >> (11 + bit) & 1u, 1);
     }
     stream.Bits(word & 0x7FFu, index_bits);
   };

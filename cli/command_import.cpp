@@ -1,0 +1,156 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "cli/command_options.h"
+#include "cli/command_output.h"
+#include "cli/command_set.h"
+#include "cli/commands.h"
+#include "cli/palette_formats.h"
+#include "cli/word_changes.h"
+#include "model/color_codec.h"
+#include "model/palette_store.h"
+#include "rom/checksum.h"
+#include "rom/front_end.h"
+#include "rom/game_identification.h"
+#include "rom/label_file.h"
+#include "rom/palette_loader.h"
+#include "rom/palette_writer.h"
+#include "rom/rom_file.h"
+
+namespace fs = std::filesystem;
+
+namespace qvpal_cli {
+
+extern const std::string_view IMPORT_HELP =
+    R"(Usage: qvpal import IMAGE --entry K FILE [--format F] [--scale S] [--dry-run]
+
+Replaces entry K's colors (its own lines) with the colors in FILE ('-' reads standard
+input) and saves the image in place, as the editor's Save does: only the color words that
+change are written, and a valid header checksum is kept valid. Entries that share the
+colors of entry K change with it. A file that cannot be read whole changes nothing.
+
+What FILE must hold, for an entry of L lines:
+  text   "QVTP_" and 192 digits; lines 1 to L are used, read as the editor's Paste reads
+         them (a digit above 7 is 7, any other character 0)
+  bin    exactly 32 x L bytes of color words
+  gpl    a GIMP palette of at least 16 x L colors; the first ones are used
+  pal    a JASC-PAL palette of at least 16 x L colors; the first ones are used
+  act    an Adobe color table of 768 or 772 bytes with at least 16 x L colors
+
+  --entry K    the entry, as 'qvpal list' numbers them
+  --format F   text, bin, gpl, pal or act; without it the format follows FILE's extension
+  --scale S    how channels 0 to 255 map to the levels 0 to 7, each to the nearest level
+               (halfway goes to the even level):
+                 32    0, 32, ..., 224, and above 224 is 7 (the default; what export and
+                       the editor write)
+                 36    0, 36, ..., 252
+                 full  round(255 x level / 7): 0, 36, 73, 109, 146, 182, 219, 255
+  --dry-run    print the color words that would change and write nothing
+)";
+
+// ---- import ----
+
+int RunImport(const Options& options, const fs::path& program_dir, std::istream& in,
+              std::ostream& out, std::ostream& err)
+{
+  if (options.positionals.size() != 2)
+    return Usage(err, "import", "give IMAGE and FILE");
+  if (!options.entry)
+    return Usage(err, "import", "give the entry with --entry K");
+  const std::string& path = options.positionals[0];
+  const std::string& file = options.positionals[1];
+  std::optional<PaletteFormat> format;
+  if (options.format) {
+    format = FormatFromName(*options.format);
+    if (!format)
+      return Usage(err, "import",
+                   "unknown format '" + *options.format + "' (text, bin, gpl, pal, act)");
+  } else {
+    format = FormatFromPath(PathFromUtf8(file));
+    if (!format)
+      return Usage(err, "import", "cannot tell the format from '" + file + "'; give --format F");
+  }
+  if (!CanImport(*format))
+    return Usage(err, "import", "png is written only; import from text, bin, gpl, pal or act");
+  LevelScale scale = LevelScale::Step32;
+  if (options.scale) {
+    const std::optional<LevelScale> named = ScaleFromName(*options.scale);
+    if (!named)
+      return Usage(err, "import", "--scale takes 32, 36 or full");
+    scale = *named;
+  }
+
+  std::string error;
+  const std::optional<std::string> bytes = ReadInput(file, in, &error);
+  if (!bytes) {
+    err << "qvpal: " << file << ": " << error << "\n";
+    return EXIT_FAILED;
+  }
+  ImageInStore image = LoadImage(path, options, program_dir);
+  if (!ReportLoad(image, path, err))
+    return EXIT_FAILED;
+  const std::optional<std::size_t> k = EntryNumber(options, image, &error);
+  if (!k)
+    return Usage(err, "import", error);
+  PaletteStore& store = *image.store;
+  const PaletteEntry& entry = store.Entries[*k];
+  if (entry.LineCount == 0 || entry.LineCount > PALETTE_LINES || entry.Slot >= SLOT_COUNT) {
+    err << "qvpal: " << path << ": entry " << *k
+        << " has no colors in this image (its palette table row gives no line count)\n";
+    return EXIT_FAILED;
+  }
+  const std::size_t lines = entry.LineCount;
+  const std::optional<PaletteLines> colors = DecodePalette(*format, *bytes, lines, scale, &error);
+  if (!colors) {
+    err << "qvpal: " << file << ": " << error << "\n";
+    return EXIT_FAILED;
+  }
+
+  for (std::size_t line = 0; line < lines; ++line)
+    store.Slots[entry.Slot][line + 1] = (*colors)[line];
+  const std::vector<WordChange> changes = PlannedWordChanges(store);
+
+  const std::vector<std::size_t> sharing = SharingEntries(image, *k);
+  const std::string who =
+      "entry " + std::to_string(*k) + " \"" + LabelTextAsUtf8(entry.Name) + "\"";
+  if (options.dry_run) {
+    for (const WordChange& change : changes) {
+      out << "entry " << change.entry << " line " << change.line << " color " << change.color
+          << " at " << Hex(change.offset, 6) << ": " << WordHex(change.old_word) << " -> "
+          << WordHex(change.new_word) << "\n";
+    }
+    out << who << ": " << changes.size() << (changes.size() == 1 ? " color word" : " color words")
+        << " would change; dry run, nothing written\n";
+    return EXIT_OK;
+  }
+  if (!changes.empty()) {
+    const SaveResult saved = SaveRom(store);
+    if (!saved.ok) {
+      err << "qvpal: " << path << ": cannot save: " << saved.error << "\n";
+      return EXIT_FAILED;
+    }
+  }
+  out << who << ": " << changes.size() << (changes.size() == 1 ? " color word" : " color words")
+      << " changed";
+  if (!sharing.empty())
+    out << " (its colors are also those of entries " << EntryList(sharing) << ")";
+  out << (changes.empty() ? "; the image is left as it was\n" : "; saved\n");
+  return EXIT_OK;
+}
+
+} // namespace qvpal_cli

@@ -1,0 +1,108 @@
+#pragma once
+
+// What qvpal's commands share beside the options: text and JSON spelling, reading and writing
+// files, loading an image into a store of its own, and the entries' file names.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_options.h"
+#include "cli/palette_formats.h"
+#include "model/color_codec.h"
+#include "model/palette_store.h"
+#include "rom/front_end.h"
+#include "rom/palette_loader.h"
+
+namespace qvpal_cli {
+
+inline constexpr std::size_t LINE_BYTES = 2 * COLORS_PER_LINE;
+inline constexpr std::size_t MAX_ENTRY = ENTRY_ROWS - 1;
+
+// ---- Text helpers ----
+
+std::string Hex(std::uint64_t value, int digits);
+std::string WordHex(const std::optional<ColorWord>& word);
+std::string JsonString(std::string_view text);
+std::string JsonWord(const std::optional<ColorWord>& word);
+// Header text as read, trailing blanks dropped and bytes outside printable ASCII escaped.
+std::string HeaderText(const std::vector<std::uint8_t>& bytes);
+// The games' names as the game prompt lists them ("1: Sonic 1" gives "Sonic 1").
+std::string GameName(int game);
+std::string EntryList(const std::vector<std::size_t>& entries);
+
+// ---- Files ----
+
+std::string SystemMessage(int error_number, std::string_view otherwise);
+std::optional<std::string> ReadInput(const std::string& path, std::istream& in, std::string* error);
+
+// Writes whole files, one after another, through one stream: opening a stream object for
+// every file of an export --all costs more than writing the file.
+class FileWriter
+{
+public:
+  FileWriter() { m_file.rdbuf()->pubsetbuf(nullptr, 0); } // each file is one write anyway
+
+  bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error)
+  {
+    errno = 0;
+    m_file.clear();
+    m_file.open(path, std::ios::binary | std::ios::trunc);
+    if (m_file)
+      m_file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (m_file.is_open())
+      m_file.close();
+    if (!m_file) {
+      *error = "cannot write it: " + SystemMessage(errno, "write error");
+      return false;
+    }
+    return true;
+  }
+
+private:
+  std::ofstream m_file;
+};
+
+bool WriteOutput(const std::filesystem::path& path, std::string_view bytes, std::string* error);
+
+// ---- Loading ----
+
+struct ImageInStore
+{
+  std::unique_ptr<PaletteStore> store = std::make_unique<PaletteStore>();
+  LoadResult result;
+  std::size_t count = 0;            // entries of the game
+  bool from_prompt = false;         // the header named no game and --game answered
+  std::filesystem::path label_file; // where the labels were looked for
+  bool label_found = false;
+};
+
+std::vector<std::filesystem::path> LabelDirs(const Options& options,
+                                             const std::filesystem::path& program_dir);
+ImageInStore LoadImage(const std::string& path, const Options& options,
+                       const std::filesystem::path& program_dir);
+// Reports why the image cannot be used and returns false, or warns about missing labels
+// and returns true.
+bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err);
+// The entries other than k whose colors are k's (rows with one address share a slot).
+std::vector<std::size_t> SharingEntries(const ImageInStore& image, std::size_t k);
+// The lines an export carries: line 1 always (as the window always shows it), lines 2 to 4
+// as far as the entry has them.
+std::size_t ExportLines(const PaletteEntry& entry);
+PaletteExport ExportOf(const PaletteStore& store, std::size_t k, int cell);
+// "Sonic & Tails (Act 1)" gives "Sonic-Tails-Act-1": letters and digits kept, every run of
+// anything else one '-', none at either end.
+std::string FileNamePart(std::string_view name);
+std::string EntryFileName(std::size_t k, std::string_view name, PaletteFormat format);
+std::optional<std::size_t> EntryNumber(const Options& options, const ImageInStore& image,
+                                       std::string* error);
+
+} // namespace qvpal_cli
