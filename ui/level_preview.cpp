@@ -385,6 +385,7 @@ const LevelPreview::Drawn* LevelPreview::Draw(const LevelAct& act, QString* erro
   const std::vector<std::uint8_t>* image = Image(error);
   if (image == nullptr)
     return nullptr;
+  ++m_draw_count;
   ActResult result = DrawAct(*image, m_store, act);
   if (!result.Error.empty()) {
     *error = FromStoreText(result.Error);

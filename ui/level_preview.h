@@ -83,6 +83,8 @@ public:
   void SetZoom(int zoom);
   // The act shown, or nothing while a sentence shows.
   const LevelAct* Act() const;
+  // Acts drawn from an image so far: a change of colors draws nothing.
+  int DrawCount() const { return m_draw_count; }
 
 signals:
   // The pointer is on a pixel that swatch (row, index) of the grid paints; row 0: on none.
@@ -137,4 +139,5 @@ private:
   int m_pointed_row = 0;
   int m_pointed_index = 0;
   bool m_placed = false;
+  int m_draw_count = 0;
 };
