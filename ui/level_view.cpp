@@ -235,6 +235,7 @@ void LevelView::scrollContentsBy(int, int)
 
 void LevelView::paintEvent(QPaintEvent* event)
 {
+  ++m_paint_count;
   QWidget& port = *viewport();
   const qreal ratio = port.devicePixelRatioF();
   if (ratio != m_ratio) // moved to a screen of another scale

@@ -73,6 +73,8 @@ public:
   bool MarkShown() const { return m_marked != 0 && m_blink_on; }
   // The color a marked cell shows while its mark is shown.
   static std::uint32_t MarkColor(std::uint32_t color);
+  // Paints made so far, for the benchmark to see that each repaint painted.
+  int PaintCount() const { return m_paint_count; }
 
 signals:
   // The pointer moved onto a pixel of the picture, or off the picture (nothing).
@@ -116,4 +118,5 @@ private:
   std::optional<QPoint> m_scroll_target; // kept through resizes until the user scrolls
   int m_wheel_rest = 0;                  // wheel angle not yet turned into a zoom step
   QImage m_frame;                        // the recolored visible pixels, reused between paints
+  int m_paint_count = 0;
 };
