@@ -92,8 +92,8 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
     cell = *n;
   }
   if (*format == PaletteFormat::Png && !PngSupported()) {
-    err << "qvpal: this qvpal was built without libpng, so it cannot write PNG; use another "
-           "format (gpl, pal, act, bin, text)\n";
+    err << "qvpal: this qvpal was built without PNG support, so it cannot write PNG; use "
+           "another format (gpl, pal, act, bin, text)\n";
     return EXIT_FAILED;
   }
 

@@ -45,6 +45,7 @@ std::optional<std::string> ParseOptions(const CommandInfo& command,
     bool* flag = name == "--all"       ? &options.all
                  : name == "--json"    ? &options.json
                  : name == "--dry-run" ? &options.dry_run
+                 : name == "--usage"   ? &options.usage
                                        : nullptr;
     if (flag != nullptr) {
       if (value)
@@ -63,6 +64,9 @@ std::optional<std::string> ParseOptions(const CommandInfo& command,
                                          : name == "--scale"  ? &options.scale
                                          : name == "--labels" ? &options.labels
                                          : name == "--game"   ? &options.game
+                                         : name == "--act"    ? &options.act
+                                         : name == "--view"   ? &options.view
+                                         : name == "--plane"  ? &options.plane
                                                               : &options.cell;
     *target = std::move(*value);
   }

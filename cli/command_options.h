@@ -15,10 +15,11 @@ inline constexpr int GAME_COUNT = 6;
 struct Options
 {
   std::vector<std::string> positionals;
-  std::optional<std::string> entry, format, out, scale, labels, game, cell;
+  std::optional<std::string> entry, format, out, scale, labels, game, cell, act, view, plane;
   bool all = false;
   bool json = false;
   bool dry_run = false;
+  bool usage = false;
   bool help = false;
 };
 

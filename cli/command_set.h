@@ -15,6 +15,7 @@ extern const std::string_view EXPORT_HELP;
 extern const std::string_view IMPORT_HELP;
 extern const std::string_view DIFF_HELP;
 extern const std::string_view CHECK_HELP;
+extern const std::string_view RENDER_HELP;
 
 int RunList(const Options& options, const std::filesystem::path& program_dir, std::ostream& out,
             std::ostream& err);
@@ -26,5 +27,7 @@ int RunDiff(const Options& options, const std::filesystem::path& program_dir, st
             std::ostream& err);
 int RunCheck(const Options& options, const std::filesystem::path& program_dir, std::ostream& out,
              std::ostream& err);
+int RunRender(const Options& options, const std::filesystem::path& program_dir, std::ostream& out,
+              std::ostream& err);
 
 } // namespace qvpal_cli

@@ -32,6 +32,8 @@ Commands:
   import IMAGE FILE       replace one palette's colors from a palette file and save
   diff IMAGE_A IMAGE_B    every color that differs between two images of one game
   check IMAGE             the header, the palette table and the header checksum
+  render IMAGE            an act's level art in an entry's colors, as PNG, or how many of
+                          its pixels show each color
 
 Formats (--format, else taken from the file's extension):
   text  the editor's clipboard text: "QVTP_" and 192 digits (.txt)
@@ -63,6 +65,8 @@ const CommandInfo COMMANDS[] = {
     {"import", IMPORT_HELP, "--game --labels --entry --format --scale --dry-run "},
     {"diff", DIFF_HELP, "--game --labels --json "},
     {"check", CHECK_HELP, "--game --labels "},
+    {"render", RENDER_HELP,
+     "--game --labels --entry --act --view --plane --scale --out --usage --json "},
 };
 
 const CommandInfo* FindCommand(std::string_view name)
@@ -122,5 +126,7 @@ int RunQvpal(const std::vector<std::string>& args, const fs::path& program_dir, 
     const int status = RunDiff(options, program_dir, out, err);
     return status;
   }
+  if (command->name == "render")
+    return RunRender(options, program_dir, out, err);
   return RunCheck(options, program_dir, out, err);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "cli/png_sheet.h"
+#include "cli/png_writer.h"
 #include "model/palette_text.h"
 
 namespace {
@@ -425,6 +425,33 @@ std::string WriteBin(const PaletteExport& palette)
   return out;
 }
 
+// A PNG swatch sheet of the palette: 16 columns by its lines, each color a square of
+// `cell` pixels in the channels an export writes (32 * level).
+std::optional<std::string> WritePngSheet(const PaletteExport& palette, std::string* error)
+{
+  if (palette.cell < 1 || palette.cell > MAX_CELL) {
+    if (error != nullptr)
+      *error = "the cell size must be 1 to " + std::to_string(MAX_CELL) + " pixels";
+    return std::nullopt;
+  }
+  const auto cell = static_cast<std::size_t>(palette.cell);
+  const std::size_t width = COLORS_PER_LINE * cell;
+  const std::size_t height = palette.lines * cell;
+  std::vector<std::uint8_t> pixels(3 * width * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = pixels.data() + 3 * width * y;
+    const PaletteLine& line = palette.colors[y / cell];
+    for (std::size_t x = 0; x < width; ++x) {
+      const PaletteColor& color = line[x / cell];
+      row[3 * x] = ChannelOfLevel(color.Red);
+      row[3 * x + 1] = ChannelOfLevel(color.Green);
+      row[3 * x + 2] = ChannelOfLevel(color.Blue);
+    }
+  }
+  return EncodePngRgb(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), pixels,
+                      error);
+}
+
 } // namespace
 
 std::string_view FormatName(PaletteFormat format)
@@ -477,7 +504,7 @@ bool CanImport(PaletteFormat format)
 
 bool PngSupported()
 {
-  return PNG_SHEETS_SUPPORTED;
+  return PNG_SUPPORTED;
 }
 
 std::optional<LevelScale> ScaleFromName(std::string_view name)
@@ -532,7 +559,7 @@ std::optional<std::string> EncodePalette(PaletteFormat format, const PaletteExpo
   case PaletteFormat::Act:
     return WriteAct(palette);
   case PaletteFormat::Png:
-    return EncodePngSheet(palette, error);
+    return WritePngSheet(palette, error);
   }
   return std::nullopt;
 }

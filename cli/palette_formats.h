@@ -65,7 +65,7 @@ std::optional<PaletteFormat> FormatFromName(std::string_view name);
 std::optional<PaletteFormat> FormatFromPath(const std::filesystem::path& path);
 // False for the formats that are written only (PNG).
 bool CanImport(PaletteFormat format);
-// False when this build was made without libpng.
+// False when this build was made without its PNG writer (stb_image_write).
 bool PngSupported();
 
 // The scale a --scale value names ("32", "36", "full"), or nothing.
@@ -81,8 +81,8 @@ constexpr std::uint8_t ChannelOfLevel(std::uint8_t level)
 // goes to the even one.
 std::uint8_t LevelOfChannel(std::uint8_t channel, LevelScale scale);
 
-// The file's bytes, or nothing with the reason in `error` (a PNG without libpng, a cell size
-// out of range).
+// The file's bytes, or nothing with the reason in `error` (a PNG in a build without its PNG
+// writer, a cell size out of range).
 std::optional<std::string> EncodePalette(PaletteFormat format, const PaletteExport& palette,
                                          std::string* error);
 

@@ -224,6 +224,17 @@ void LevelSeeds(const fs::path& root)
   Write(root / dirs[3], "encoded", LevelInput(words.size() * 2, 3, EncodeEnigma(words)));
 }
 
+// Drawing an act: the game, the entry, the act, then patches (level_draw_fuzz.cpp). Each game
+// unpatched, and one patch into a level table.
+void LevelDrawSeeds(const fs::path& dir)
+{
+  for (char game = 1; game <= 6; ++game)
+    Write(dir, "game" + std::to_string(int{game}), std::string{game, 5, 0});
+  Write(dir, "sk-alone", std::string{14, 25, 0});
+  Write(dir, "sonic3-table-patch", std::string{5, 13, 0, 0, 0, 0x30, 4, 0, 0x1A, 0x56, 0x6A});
+  Write(dir, "hill-top", std::string{3, 12, 1});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,6 +249,7 @@ int main(int argc, char** argv)
   LabelSeeds(root / "fuzz_label_file");
   PaletteTextSeeds(root / "fuzz_palette_text");
   LevelSeeds(root);
+  LevelDrawSeeds(root / "fuzz_level_draw");
 #ifdef QVP_SEED_PALETTE_FILES
   PaletteFileSeeds(root / "fuzz_palette_import");
 #endif

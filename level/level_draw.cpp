@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "level/level_games.h"
 #include "level/level_picture.h"
@@ -202,10 +203,17 @@ std::size_t LevelImage::DecodedStreams() const
 
 ActResult LevelImage::Draw(const LevelAct& act)
 {
+  return Draw(act, ActPicture{});
+}
+
+ActResult LevelImage::Draw(const LevelAct& act, ActPicture recycled)
+{
   ActResult result;
+  result.Picture = std::move(recycled);
   LevelData data;
   const std::string why = LoadLevelData(m_image, m_store, act, m_cache->streams, data);
   if (!why.empty()) {
+    result.Picture = {};
     result.Error = ActLabel(m_store, act) + ": " + why + ".";
     return result;
   }

@@ -87,6 +87,9 @@ public:
   LevelImage& operator=(const LevelImage&) = delete;
 
   ActResult Draw(const LevelAct& act);
+  // The same, drawing into the planes of an earlier picture that is no longer needed: where
+  // fresh memory is slow to hand out, reusing it is most of the drawing's time.
+  ActResult Draw(const LevelAct& act, ActPicture recycled);
   // How many distinct streams were decoded so far.
   std::size_t DecodedStreams() const;
 

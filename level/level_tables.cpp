@@ -124,6 +124,8 @@ void ToVram(LevelData& data, std::uint64_t address, const std::vector<std::uint8
   if (address >= data.Vram.size())
     return;
   const std::size_t count = std::min<std::size_t>(bytes.size(), data.Vram.size() - address);
+  if (count == 0) // an empty stream: no source to copy from
+    return;
   std::memcpy(data.Vram.data() + address, bytes.data(), count);
 }
 
@@ -157,7 +159,10 @@ ChunkGrid SimpleLayout(const Reader& in, std::uint64_t offset, std::uint32_t ram
   if (!in.Has(offset + 2, std::uint64_t{width} * height))
     throw Failure{"the layout at " + Hex(offset) + " runs past the end of the image"};
   ChunkGrid grid;
-  grid.Columns = std::min(repeat_rows ? ram_columns / width * width : width, ram_columns);
+  // A row wider than memory's is cut; a narrower one the prototype repeats whole.
+  grid.Columns = width >= ram_columns ? ram_columns
+                 : repeat_rows        ? ram_columns / width * width
+                                      : width;
   grid.Rows = std::min(height, ram_rows);
   grid.Cells.assign(std::size_t{grid.Columns} * grid.Rows, -1);
   for (std::uint32_t row = 0; row < grid.Rows; ++row) {

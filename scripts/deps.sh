@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping apt when all are there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
           xvfb xauth xdotool imagemagick desktop-file-utils appstream
           clang-format clang-14 libclang-rt-14-dev)
 # The Windows cross build and its tests under Wine: wanted, but the rest works without them.

@@ -8,7 +8,10 @@
 #include "cli/palette_formats.h"
 
 #ifdef QVP_WITH_PNG
-#include <png.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb_image.h>
 #endif
 
 namespace {
@@ -235,23 +238,26 @@ TEST(PaletteFormats, PngSheetShowsEachColorAsASquareOfCellPixels)
   palette.cell = 5;
   const std::string bytes = Encode(PaletteFormat::Png, palette);
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
-  image.format = PNG_FORMAT_RGB;
-  ASSERT_EQ(image.width, 16u * 5);
-  ASSERT_EQ(image.height, 3u * 5);
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  for (std::size_t y = 0; y < image.height; ++y) {
-    for (std::size_t x = 0; x < image.width; ++x) {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  stbi_uc* pixels =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels, 3);
+  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(channels, 3);
+  ASSERT_EQ(width, 16 * 5);
+  ASSERT_EQ(height, 3 * 5);
+  for (std::size_t y = 0; y < 15; ++y) {
+    for (std::size_t x = 0; x < 80; ++x) {
       const PaletteColor& color = palette.colors[y / 5][x / 5];
-      const std::uint8_t* pixel = &pixels[3 * (y * image.width + x)];
-      ASSERT_EQ(pixel[0], ChannelOfLevel(color.Red));
-      ASSERT_EQ(pixel[1], ChannelOfLevel(color.Green));
-      ASSERT_EQ(pixel[2], ChannelOfLevel(color.Blue));
+      const std::uint8_t* pixel = &pixels[3 * (y * 80 + x)];
+      EXPECT_EQ(pixel[0], ChannelOfLevel(color.Red));
+      EXPECT_EQ(pixel[1], ChannelOfLevel(color.Green));
+      EXPECT_EQ(pixel[2], ChannelOfLevel(color.Blue));
     }
   }
+  stbi_image_free(pixels);
 
   palette.cell = 0;
   std::string error;
@@ -259,11 +265,11 @@ TEST(PaletteFormats, PngSheetShowsEachColorAsASquareOfCellPixels)
   EXPECT_NE(error.find("1 to 256"), std::string::npos);
 }
 #else
-TEST(PaletteFormats, PngIsRefusedWithAReasonWithoutLibpng)
+TEST(PaletteFormats, PngIsRefusedWithAReasonWithoutAPngWriter)
 {
   std::string error;
   EXPECT_FALSE(EncodePalette(PaletteFormat::Png, Palette(1), &error));
-  EXPECT_NE(error.find("without libpng"), std::string::npos);
+  EXPECT_NE(error.find("cannot write PNG"), std::string::npos);
 }
 #endif
 

@@ -8,11 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "level/level_picture.h"
 #include "model/color_codec.h"
 #include "tests/cli/qvpal_process.h"
 #include "tests/support/game_images.h"
+#include "tests/support/level_images.h"
 #include "tests/support/rom_image.h"
 #include "tests/support/temp_dir.h"
+
+#ifdef QVP_WITH_PNG
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -322,10 +331,10 @@ TEST_F(QvpalTest, ExportAllWritesOneNamedFilePerEntry)
   EXPECT_TRUE(
       std::string(first.begin(), first.end()).starts_with("GIMP Palette\nName: Palette 7\n"));
 
-  // A qvpal built without libpng refuses PNG and writes nothing.
+  // A qvpal built without PNG support refuses PNG and writes nothing.
   const QvpalRun png = Run({"export", image.string(), "--entry", "2", "--out",
                             (dir / "two.png").string(), "--cell", "4"});
-  if (png.status == 1 && png.err.find("built without libpng") != std::string::npos) {
+  if (png.status == 1 && png.err.find("built without PNG support") != std::string::npos) {
     EXPECT_FALSE(fs::exists(dir / "two.png"));
     return;
   }
@@ -417,13 +426,154 @@ TEST_F(QvpalTest, HelpExplainsEveryCommand)
 {
   const QvpalRun help = RunQvpal({"--help"});
   ASSERT_EQ(help.status, 0);
-  for (const char* command : {"list", "export", "import", "diff", "check"}) {
+  for (const char* command : {"list", "export", "import", "diff", "check", "render"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(help.out.find(std::string("  ") + command + " IMAGE"), std::string::npos);
     const QvpalRun own = RunQvpal({command, "--help"});
     EXPECT_EQ(own.status, 0);
     EXPECT_TRUE(own.out.starts_with(std::string("Usage: qvpal ") + command)) << own.out;
   }
+}
+
+// ---- render ----
+
+class QvpalRenderTest : public QvpalTest
+{
+protected:
+  QvpalRenderTest()
+  {
+    WriteTextFile(labels / "S2.DAT", LabelFileText(40));
+    const std::vector<std::uint8_t> bytes = SyntheticLevelImage(3);
+    RomImage level(bytes.size());
+    level.Bytes() = bytes;
+    level.WriteTo(sonic2);
+    const std::vector<std::uint8_t> alone = SyntheticLevelImage(6, {1, false, false});
+    RomImage sk(alone.size());
+    sk.Bytes() = alone;
+    sk.WriteTo(sk_alone);
+  }
+
+  fs::path sonic2 = dir / "sonic2.bin";
+  fs::path sk_alone = dir / "sk.bin";
+};
+
+#ifdef QVP_WITH_PNG
+// The PNG's pixels as 0xFFRRGGBB, with its size.
+std::vector<std::uint32_t> ReadPng(const fs::path& path, int& width, int& height)
+{
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  int channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                          &height, &channels, 3);
+  std::vector<std::uint32_t> argb;
+  if (pixels == nullptr)
+    return argb;
+  for (int i = 0; i < width * height; ++i)
+    argb.push_back(0xFF000000u | std::uint32_t{pixels[3 * i]} << 16 |
+                   std::uint32_t{pixels[3 * i + 1]} << 8 | pixels[3 * i + 2]);
+  stbi_image_free(pixels);
+  return argb;
+}
+#endif
+
+TEST_F(QvpalRenderTest, DrawsTheStartViewAndTheWholeActInTheImagesColors)
+{
+  const fs::path start = dir / "start.png";
+  const QvpalRun run = Run({"render", sonic2.string(), "--entry", "12", "--out", start.string()});
+  if (run.status == 1 && run.err.find("built without PNG support") != std::string::npos)
+    GTEST_SKIP() << "this qvpal writes no PNG";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+#ifdef QVP_WITH_PNG
+  // The same act drawn in-process: the picture, its start view and its colors.
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(sonic2);
+  const PaletteStore store = SyntheticLevelStore(3, bytes.size());
+  const LevelAct act = ActsOfEntry(store, 12, nullptr).at(0);
+  const ActResult drawn = DrawAct(bytes, store, act);
+  ASSERT_EQ(drawn.Error, "");
+  const std::vector<std::uint8_t> view = ComposeView(drawn.Picture, PlaneView::Both);
+  const ViewColors colors = ColorsOfAct(store, act);
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint32_t> pixels = ReadPng(start, width, height);
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 224);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = (drawn.Picture.StartY + std::size_t(y)) * drawn.Picture.Width +
+                             drawn.Picture.StartX + std::size_t(x);
+      ASSERT_EQ(pixels[std::size_t(y * width + x)], colors[view[at]]) << x << "," << y;
+    }
+  }
+
+  const fs::path whole = dir / "whole.png";
+  const QvpalRun big = Run({"render", sonic2.string(), "--entry", "12", "--view", "whole",
+                            "--plane", "bg", "--scale", "2", "--out", whole.string()});
+  ASSERT_EQ(big.status, 0) << big.err;
+  const std::vector<std::uint32_t> scaled = ReadPng(whole, width, height);
+  ASSERT_EQ(width, int(drawn.Picture.Width * 2));
+  ASSERT_EQ(height, int(drawn.Picture.Height * 2));
+  const std::vector<std::uint8_t> background = ComposeView(drawn.Picture, PlaneView::Background);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{101, 57}, std::pair{735, 383}}) {
+    const std::uint32_t expected =
+        colors[background[std::size_t(y) * drawn.Picture.Width + std::size_t(x)]];
+    EXPECT_EQ(scaled[std::size_t(2 * y * width + 2 * x)], expected);
+    EXPECT_EQ(scaled[std::size_t((2 * y + 1) * width + 2 * x + 1)], expected);
+  }
+#endif
+}
+
+TEST_F(QvpalRenderTest, UsageCountsEachCellPerPlane)
+{
+  const QvpalRun text = Run({"render", sonic2.string(), "--entry", "5", "--usage"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("entry 5, Emerald Hill Zone act 1: 736 x 384 pixels"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("never shown (line.color): "), std::string::npos);
+  const QvpalRun json =
+      Run({"render", sonic2.string(), "--entry", "5", "--act", "2", "--usage", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(json.out.starts_with("{\"entry\": 5, \"act\": \"Emerald Hill Zone act 2\""))
+      << json.out;
+  EXPECT_NE(json.out.find("{\"cell\": 63, \"line\": 4, \"color\": 15, \"entry\": 5, "
+                          "\"entry_line\": 3, \"foreground\": "),
+            std::string::npos);
+}
+
+TEST_F(QvpalRenderTest, RefusalsExitWith1AndUsageErrorsWith2)
+{
+  const std::string img = sonic2.string();
+  const std::string out = (dir / "x.png").string();
+  struct Case
+  {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"render", img, "--out", out}, 2, "--entry K is needed"},
+      {{"render", img, "--entry", "5"}, 2, "--out FILE.png is needed"},
+      {{"render", img, "--entry", "5", "--usage", "--out", out}, 2, "--usage prints counts"},
+      {{"render", img, "--entry", "5", "--view", "top", "--out", out}, 2, "--view takes start"},
+      {{"render", img, "--entry", "5", "--plane", "sprites", "--out", out}, 2, "--plane takes"},
+      {{"render", img, "--entry", "5", "--scale", "5", "--out", out}, 2, "--scale takes 1 to 4"},
+      {{"render", img, "--entry", "41", "--usage"}, 2, "no entry 41: game 3 has entries 1 to 40"},
+      {{"render", img, "--entry", "1", "--usage"}, 1, "is no level palette"},
+      {{"render", img, "--entry", "5", "--act", "3", "--usage"},
+       1,
+       "entry 5 paints 2 acts: 1 Emerald Hill Zone act 1, 2 Emerald Hill Zone act 2"},
+      {{"render", sk_alone.string(), "--entry", "11", "--usage"},
+       1,
+       "This zone's art is in the Sonic 3 half of a lock-on image."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const QvpalRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists(out));
 }
 
 } // namespace

@@ -218,6 +218,19 @@ TEST(LevelDecoders, KosinskiReadsTheNextFieldRightAfterTheSixteenthBit)
   EXPECT_EQ(decoded.End, stream.size());
 }
 
+TEST(LevelDecoders, KosinskiSkipsItsNoOperationCommand)
+{
+  // 1: literal 41. 0 1 with 00 F0 01: nothing. 0 1 with 00 F0 00: the end.
+  const std::vector<std::uint8_t> stream = HexBytes("1500"
+                                                    "41"
+                                                    "00F001"
+                                                    "00F000");
+  const Decoded decoded = DecodeKosinski(stream, 0, 64);
+  ASSERT_FALSE(decoded.Error) << decoded.Error->Message();
+  EXPECT_EQ(decoded.Bytes, std::vector<std::uint8_t>{0x41});
+  EXPECT_EQ(decoded.End, stream.size());
+}
+
 TEST(LevelDecoders, EnigmaAddsTheBaseAndMapsEveryAttributeBit)
 {
   // 5 index bits, every attribute stored; A = 0010, B = 0020.

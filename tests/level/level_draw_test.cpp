@@ -6,6 +6,7 @@
 
 #include "level/level_picture.h"
 #include "tests/support/level_images.h"
+#include "tests/support/level_streams.h"
 
 namespace {
 
@@ -271,6 +272,23 @@ TEST(LevelImage, ActsThatShareDataDecodeItOnce)
   EXPECT_EQ(level.DecodedStreams(), after_first); // art, blocks, chunks and layout again
 }
 
+TEST(LevelImage, DrawingIntoAnEarlierPictureGivesTheSamePicture)
+{
+  const std::vector<std::uint8_t> image = SyntheticLevelImage(5);
+  const PaletteStore store = SyntheticLevelStore(5, image.size());
+  LevelImage level(image, store);
+  const LevelAct intro = ActsOfEntry(store, 11, nullptr).at(0);
+  const LevelAct hydrocity = ActsOfEntry(store, 13, nullptr).at(0);
+  const ActResult fresh = level.Draw(hydrocity);
+  ActResult earlier = level.Draw(intro);
+  ASSERT_EQ(earlier.Error, "");
+  const ActResult reused = level.Draw(hydrocity, std::move(earlier.Picture));
+  ASSERT_EQ(reused.Error, "");
+  EXPECT_EQ(reused.Picture.Foreground, fresh.Picture.Foreground);
+  EXPECT_EQ(reused.Picture.Background, fresh.Picture.Background);
+  EXPECT_EQ(reused.Picture.Width, fresh.Picture.Width);
+}
+
 // -------------------------------------------------------------------------------------------
 // Failures: a sentence naming the entry, never a crash.
 
@@ -356,6 +374,20 @@ TEST_P(BrokenImage, GivesAnErrorNamingTheEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, BrokenImage, ::testing::ValuesIn(BREAK_CASES));
+
+TEST(BrokenImage, EmptyArtLeavesEveryPixelTransparent)
+{
+  std::vector<std::uint8_t> image = SyntheticLevelImage(3);
+  const std::vector<std::uint8_t> empty = EncodeKosinski({});
+  std::copy(empty.begin(), empty.end(), image.begin() + 0x90000);
+  const std::uint8_t pointer[] = {0x04, 0x09, 0x00, 0x00}; // EHZ's art, now 0 bytes
+  std::copy(std::begin(pointer), std::end(pointer), image.begin() + 0x42594);
+  const PaletteStore store = SyntheticLevelStore(3, image.size());
+  const ActResult result = DrawAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
+  ASSERT_EQ(result.Error, "");
+  for (const std::uint8_t pixel : result.Picture.Foreground)
+    ASSERT_EQ(pixel & 0x7F, PIXEL_TRANSPARENT);
+}
 
 TEST(BrokenImage, ACutImageNeverCrashes)
 {

@@ -1,7 +1,6 @@
 #include "tests/support/level_images.h"
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -216,15 +215,16 @@ public:
   // Places `bytes` at the cursor, rounded up to even, once per distinct content.
   std::uint32_t Place(const std::vector<std::uint8_t>& bytes)
   {
-    auto found = m_placed.find(bytes);
-    if (found != m_placed.end())
-      return found->second;
+    for (const auto& [placed, at] : m_placed) {
+      if (placed == bytes)
+        return at;
+    }
     const std::size_t at = m_cursor;
     if (at + bytes.size() > m_limit)
       throw std::length_error("synthetic level data does not fit");
     m_image.Put(at, bytes);
     m_cursor = (at + bytes.size() + 1) & ~std::size_t{1};
-    m_placed.emplace(bytes, static_cast<std::uint32_t>(at));
+    m_placed.emplace_back(bytes, static_cast<std::uint32_t>(at));
     return static_cast<std::uint32_t>(at);
   }
   // Places the bytes right after the previous ones, even an odd address (a stream that
@@ -241,7 +241,7 @@ private:
   RomImage& m_image;
   std::size_t m_cursor;
   std::size_t m_limit;
-  std::map<std::vector<std::uint8_t>, std::uint32_t> m_placed;
+  std::vector<std::pair<std::vector<std::uint8_t>, std::uint32_t>> m_placed;
 };
 
 std::vector<std::uint8_t> SimpleLayoutBytes(Family family, std::uint32_t columns,
