@@ -67,7 +67,9 @@ QList<QKeySequence> Shortcuts(QKeySequence::StandardKey standard,
 
 QString ZoomText(int zoom)
 {
-  return QString("%1\u00D7").arg(zoom);
+  // The multiplication sign as a character, not in the source's bytes: every compiler's
+  // execution character set agrees on it then.
+  return QString::number(zoom) + QChar(0x00D7);
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST(LevelPreviewLive, OpensOnTheStartViewAtTwiceTheSizeFollowingTheList)
   EXPECT_TRUE(preview.ChooserShown());
   EXPECT_EQ(preview.ActChooser().count(), 3);
   EXPECT_EQ(preview.ActChooser().itemText(2), "Green Hill Zone act 3");
-  EXPECT_EQ(preview.ActText(), "Green Hill Zone act 1, zoom 2\u00D7");
+  EXPECT_EQ(preview.ActText(), QString("Green Hill Zone act 1, zoom 2") + QChar(0x00D7));
   EXPECT_EQ(preview.View().viewport()->size(), QSize(640, 448));
 
   const LevelView& view = preview.View();
@@ -183,7 +183,7 @@ TEST(LevelPreviewLive, OpensOnTheStartViewAtTwiceTheSizeFollowingTheList)
   // Another act from the chooser, another entry from the list.
   preview.ActChooser().setCurrentIndex(1);
   EXPECT_EQ(preview.Act()->Name, "Green Hill Zone act 2");
-  EXPECT_EQ(preview.ActText(), "Green Hill Zone act 2, zoom 2\u00D7");
+  EXPECT_EQ(preview.ActText(), QString("Green Hill Zone act 2, zoom 2") + QChar(0x00D7));
   editor.Choose(7);
   EXPECT_EQ(preview.Act()->Name, "Marble Zone act 1");
   // A character entry: the first zone, its line 1 from the character's entry.
