@@ -67,7 +67,18 @@ Main::Main(PaletteStore& store, std::filesystem::path program_dir, QWidget* pare
   Form_Load();
 }
 
-Main::~Main() = default;
+Main::~Main()
+{
+  // The controls are deleted after this object has stopped being a Main; what they say on the
+  // way out (a swatch losing the focus, the preview closing) must not reach it.
+  for (const auto& row : m_swatches)
+    for (Swatch* swatch : row)
+      swatch->disconnect(this);
+  if (m_preview != nullptr) {
+    m_preview->disconnect(this);
+    delete m_preview;
+  }
+}
 
 void Main::SetGamePrompt(GamePrompt prompt)
 {
