@@ -33,9 +33,9 @@ struct MenuLayout
   std::size_t count;
 };
 
-// File, Edit and Help, in this order. The shortcuts are the same on every system; a text box
-// with the focus keeps Ctrl+C and Ctrl+V for itself.
-inline constexpr std::array<MenuLayout, 3> MENUS = {{
+// File, Edit, View and Help, in this order. The shortcuts are the same on every system; a text
+// box with the focus keeps Ctrl+C and Ctrl+V for itself.
+inline constexpr std::array<MenuLayout, 4> MENUS = {{
     {"MFile",
      "&File",
      {{{"SMLoad", "&Load ROM...", "Ctrl+O"},
@@ -48,6 +48,12 @@ inline constexpr std::array<MenuLayout, 3> MENUS = {{
        {"SMPaste", "&Paste", "Ctrl+V"},
        {nullptr, nullptr, nullptr}}},
      2},
+    {"MView",
+     "&View",
+     {{{"SMPreview", "&Level preview", "F5"},
+       {nullptr, nullptr, nullptr},
+       {nullptr, nullptr, nullptr}}},
+     1},
     {"MHelp",
      "&Help",
      {{{"SMUse", "&How to use ?", nullptr},

@@ -67,7 +67,18 @@ Main::Main(PaletteStore& store, std::filesystem::path program_dir, QWidget* pare
   Form_Load();
 }
 
-Main::~Main() = default;
+Main::~Main()
+{
+  // The controls are deleted after this object has stopped being a Main; what they say on the
+  // way out (a swatch losing the focus, the preview closing) must not reach it.
+  for (const auto& row : m_swatches)
+    for (Swatch* swatch : row)
+      swatch->disconnect(this);
+  if (m_preview != nullptr) {
+    m_preview->disconnect(this);
+    delete m_preview;
+  }
+}
 
 void Main::SetGamePrompt(GamePrompt prompt)
 {
@@ -192,9 +203,10 @@ void Main::CreateMenus()
 {
   using Handler = void (Main::*)();
   // The handlers of MENUS' commands, menu by menu, in the same order.
-  const std::array<std::array<Handler, 3>, 3> handlers = {{
+  const std::array<std::array<Handler, 3>, MENUS.size()> handlers = {{
       {&Main::SMLoad_Click, &Main::SMSave_Click, &Main::SMExit_Click},
       {&Main::SMCopy_Click, &Main::SMPaste_Click, nullptr},
+      {&Main::SMPreview_Click, nullptr, nullptr},
       {&Main::SMUse_Click, &Main::SMAbout_Click, nullptr},
   }};
   for (std::size_t m = 0; m < MENUS.size(); ++m) {
@@ -243,6 +255,7 @@ void Main::ConnectWidgets()
         MoveSwatchFocus(line, index, rows, columns);
       });
       connect(swatch, &Swatch::FocusEntered, this, [this, swatch] { MakeTabStop(*swatch); });
+      ConnectSwatchToPreview(*swatch);
     }
 }
 

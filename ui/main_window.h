@@ -8,6 +8,8 @@
 //   main_window_editing.cpp   the picker's handlers, the swatches' mouse and keyboard
 //   main_window_commands.cpp  the menu commands, and files opened from the command line or
 //                             dropped on the window
+//   main_window_preview.cpp   the level preview: opening it, keeping it in step with the store,
+//                             and the swatches and the preview pointing at each other
 // The steps they run are free functions elsewhere: color_picker, palette_clipboard, commands.
 
 #include <array>
@@ -18,11 +20,13 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include "model/palette_store.h"
 #include "ui/color_picker.h"
 #include "ui/commands.h"
+#include "ui/level_preview.h"
 #include "ui/open_rom_dialog.h"
 #include "ui/toolkit_contract.h"
 
@@ -83,6 +87,8 @@ public:
   void SMExit_Click();
   void SMCopy_Click();
   void SMPaste_Click();
+  // View > Level preview: opens the preview window, or raises it when it is open.
+  void SMPreview_Click();
   void SMUse_Click();
   void SMAbout_Click();
 
@@ -100,6 +106,9 @@ public:
   QWidget& Client() const { return *m_client; }
   PaletteList& List() const;
   const OpenRomMemory& RomDialogMemory() const { return m_open_rom; }
+  // The level preview while it is open, else null.
+  LevelPreview* Preview() const { return m_preview; }
+  const PreviewMemory& PreviewSettings() const { return m_preview_memory; }
 
 protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -117,6 +126,14 @@ private:
   // Steps 4 to 6 of Load ROM for a chosen file name.
   void LoadChosenRom(const std::string& chosen);
   std::optional<std::string> RunOpenRom();
+  // The preview, when open, follows the store: another entry, image or colors.
+  void RefreshPreview();
+  void ConnectSwatchToPreview(Swatch& swatch);
+  // The swatch the preview marks the pixels of: the one under the pointer, else the one with
+  // the keyboard focus.
+  void PointedSwatchChanged();
+  // Marks swatch (row, index) as the one the preview's pointer is on; row 0 marks none.
+  void MarkSwatch(int row, int index);
 
   PaletteStore& m_store;
   std::filesystem::path m_program_dir;
@@ -137,4 +154,10 @@ private:
 
   // Open_ROM itself lives only while it is shown; this is what it keeps between uses.
   OpenRomMemory m_open_rom;
+
+  // The preview lives while it is open; what it keeps for the session stays here.
+  QPointer<LevelPreview> m_preview;
+  PreviewMemory m_preview_memory;
+  Swatch* m_hovered_swatch = nullptr;
+  Swatch* m_marked_swatch = nullptr;
 };

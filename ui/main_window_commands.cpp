@@ -67,6 +67,9 @@ void Main::LoadChosenRom(const std::string& chosen)
     return;
   m_store.PreviousRomPath = m_store.RomPath;
   m_store.RomPath = chosen;
+  // The preview reads the image afresh when the load selects an entry.
+  if (m_preview != nullptr)
+    m_preview->ImageLoaded();
   // The user's own label files first, then those beside the program or installed with it.
   const LoadResult result = LoadRom(m_store, m_prompt, *m_list, StandardLabelDirs(m_program_dir));
   switch (result.status) {
@@ -117,6 +120,7 @@ void Main::dropEvent(QDropEvent* event)
 void Main::SMSave_Click()
 {
   const SaveResult result = SaveRom(m_store);
+  RefreshPreview();
   if (!result.ok)
     m_show_message(QMessageBox::Critical, SAVE_FAILED_TITLE,
                    SaveFailedMessage(m_store.RomPath, result.error));

@@ -50,4 +50,5 @@ void Main::ShowPalette()
       if (const PaletteColor* cell = SelectedCell(m_store, line, static_cast<int>(i)))
         m_swatches[row][i]->SetColor(ToScreenColor(*cell, m_store.Levels));
     }
+  RefreshPreview();
 }

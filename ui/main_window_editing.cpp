@@ -57,6 +57,7 @@ void Main::SwatchMouseDown(std::uint8_t row, std::int16_t index, std::int16_t bu
     StoreColor(row, index);
     if (const PaletteColor* cell = SelectedCell(m_store, row, index))
       swatch.SetColor(ToScreenColor(*cell, m_store.Levels));
+    RefreshPreview();
   }
   if (button == 2)
     PickColor(static_cast<std::int32_t>(swatch.Color()));

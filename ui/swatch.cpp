@@ -96,6 +96,27 @@ void Swatch::focusOutEvent(QFocusEvent* event)
 {
   ColorPanel::focusOutEvent(event);
   update();
+  emit FocusLeft();
+}
+
+void Swatch::enterEvent(QEnterEvent* event)
+{
+  ColorPanel::enterEvent(event);
+  emit PointerEntered();
+}
+
+void Swatch::leaveEvent(QEvent* event)
+{
+  ColorPanel::leaveEvent(event);
+  emit PointerLeft();
+}
+
+void Swatch::SetMarked(bool marked)
+{
+  if (m_marked == marked)
+    return;
+  m_marked = marked;
+  update();
 }
 
 void Swatch::paintEvent(QPaintEvent* event)
@@ -106,6 +127,17 @@ void Swatch::paintEvent(QPaintEvent* event)
 
 void Swatch::PaintMarks(QPainter& painter, const QRect& owned)
 {
+  if (m_marked) {
+    // A white corner with a black edge, a third of the swatch wide: it reads on every color
+    // and leaves the centre, and the focus ring's place along the edges, as they are.
+    const int side = std::max(4, owned.width() / 3);
+    const QPoint corner = owned.topLeft() + QPoint(1, 1);
+    const QPolygon triangle({corner, corner + QPoint(side, 0), corner + QPoint(0, side)});
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(triangle);
+    painter.setBrush(Qt::NoBrush);
+  }
   if (!hasFocus())
     return;
   // A black and a white ring just inside the border, so that one of them stands out on any

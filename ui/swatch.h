@@ -16,6 +16,10 @@
 //
 // Its tooltip, and its accessible description, say what it stands for (DescriptionSource),
 // refreshed at every color assignment and asked afresh when the tooltip is about to show.
+//
+// The level preview points at a swatch by marking it (SetMarked): a black-edged white corner
+// in its top left, clear of its centre. The pointer's coming and going and the focus's leaving
+// are announced, so that the preview can point back at the pixels that use the swatch.
 class Swatch final : public ColorPanel
 {
   Q_OBJECT
@@ -27,6 +31,8 @@ public:
   void SetDescriptionSource(std::function<QString()> source);
   // Paints made so far; lets a caller see that repaints were gathered, not run one by one.
   int PaintCount() const { return m_paint_count; }
+  void SetMarked(bool marked);
+  bool Marked() const { return m_marked; }
 
 signals:
   void MouseDown(int button);
@@ -34,6 +40,9 @@ signals:
   // focus.
   void MoveFocus(int rows, int columns);
   void FocusEntered();
+  void FocusLeft();
+  void PointerEntered();
+  void PointerLeft();
 
 protected:
   bool event(QEvent* event) override;
@@ -42,6 +51,8 @@ protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void PaintMarks(QPainter& painter, const QRect& owned) override;
 
@@ -50,5 +61,6 @@ private:
 
   int m_index;
   int m_paint_count = 0;
+  bool m_marked = false;
   std::function<QString()> m_description;
 };

@@ -15,11 +15,11 @@ for tool in xvfb-run xdotool import cmp; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
-# A display of our own, large enough for the window at scale 2.
+# A display of our own, large enough for the window and the level preview beside it at scale 2.
 if [ "${QVP_DISPLAY_SERVER:-}" != "ours" ]; then
   # -noreset: the server must not restart each time the last editor closes, or the next one
   # cannot connect while it does.
-  exec env QVP_DISPLAY_SERVER=ours xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
+  exec env QVP_DISPLAY_SERVER=ours xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 editor=$(realpath "$1")
@@ -41,6 +41,7 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENA
 "$fixture" "$work/files" >"$work/colors"
 
 readonly CAPTION="^Quorvex-Pal: The Sonic Palette Editor$"
+readonly PREVIEW_CAPTION="^Level preview$"
 readonly ROW_TOPS=(0 136 192 248 304) # swatch rows 1 to 4, in the window's client area
 scale=1
 
@@ -60,13 +61,14 @@ fail()
   return 1
 }
 
-# Runs a command until it succeeds, every 50 ms, for at most `seconds`.
+# Runs a command until it succeeds, every 50 ms, for at most `seconds` (a command that takes
+# long itself is tried fewer times).
 poll()
 {
   local seconds=$1
   shift
-  local tries=$((seconds * 20))
-  while ((tries-- > 0)); do
+  local tries=$((seconds * 20)) end=$((SECONDS + seconds + 1))
+  while ((tries-- > 0 && SECONDS < end)); do
     "$@" && return 0
     sleep 0.05
   done
@@ -157,8 +159,10 @@ typed_load()
   poll 10 dialog_gone || { fail "the Load ROM dialog did not close"; return 1; }
 }
 
+# QVP_DISPLAY_ONLY=WORD runs only the scenarios whose names hold WORD.
 run()
 {
+  [[ "$1" == *"${QVP_DISPLAY_ONLY:-}"* ]] || return 0
   echo "== $1"
   local before=$failures
   "$1" || true
@@ -171,6 +175,65 @@ merge_runs()
 {
   tr ' ' '\n' | awk -F x 'NF == 2 { if ($1 == last) n += $2; else { if (n) printf "%sx%d ", last, n; last = $1; n = $2 } }
                           END { printf "%sx%d ", last, n }'
+}
+
+# Every row of a screen rectangle as its runs "RRGGBBxCOUNT ...", one line per row.
+row_runs()
+{
+  import -window root -crop "$1x$2+$3+$4" -depth 8 txt:- |
+    awk 'BEGIN { y = -1 }
+         NR > 1 { split($1, p, /[,:]/); c = substr($3, 2, 6)
+                  if (p[2] != y) { if (NR > 2) print line " " last "x" n; y = p[2]; line = ""; last = c; n = 1; next }
+                  if (c == last) n++; else { line = line " " last "x" n; last = c; n = 1 } }
+         END { print line " " last "x" n }' | sed 's/^ *//'
+}
+
+# The runs that a file of rows of colors (the fixture's view.txt) shows on screen when each of
+# its pixels covers `scale` x `scale` device pixels.
+view_runs()
+{
+  # Colors compare as text: awk would take "00E020" and "000000" for the number 0.
+  awk -v p="$2" '{ line = ""; n = 0; last = ""
+                   for (i = 1; i <= NF; i++) { c = $i ""; if (c == last) n++; else { if (n) line = line " " last "x" n * p; last = c; n = 1 } }
+                   line = substr(line " " last "x" n * p, 2)
+                   for (k = 0; k < p; k++) print line }' "$1"
+}
+
+# Where the top-left pixel of a view file shows inside a screen rectangle (x y, in the
+# rectangle), found by the runs of its first row after the first one; nothing when not shown.
+find_view()
+{
+  local file=$1 p=$2 w=$3 h=$4 x=$5 y=$6
+  local first target
+  first=$(view_runs "$file" "$p" | head -1)
+  target=$(echo "$first" | cut -d' ' -f2-21)
+  import -window root -crop "${w}x${h}+${x}+${y}" -depth 8 txt:- |
+    awk -v target="$target" -v lead="${first%% *}" '
+      function check(   i, k, s) {
+        for (i = 2; i + 19 <= runs; i++) {
+          s = col[i] "x" len[i]
+          for (k = 1; k < 20; k++) s = s " " col[i + k] "x" len[i + k]
+          if (s == target) { split(lead, l, "x"); print start[i] - l[2], row; exit }
+        }
+      }
+      NR > 1 { split($1, p, /[,:]/); c = substr($3, 2, 6)
+               if (p[2] != row) { if (runs) check(); row = p[2]; runs = 0 }
+               if (runs && col[runs] == c) len[runs]++; else { runs++; col[runs] = c; len[runs] = 1; start[runs] = p[1] } }
+      END { if (runs) check() }'
+}
+
+# The preview shows exactly the view file: every level pixel as `scale` x `scale` device
+# pixels of its color, nothing smoothed, nothing missing.
+preview_shows()
+{
+  local file=$1 p=$2
+  local got want
+  got=$(row_runs $((320 * p)) $((224 * p)) $((view_x)) $((view_y)))
+  want=$(view_runs "$file" "$p")
+  [ "$got" = "$want" ] && return 0
+  # The first row that differs, for the failure's message.
+  first_difference=$(diff <(echo "$want") <(echo "$got") | grep "^[<>]" | head -4 | cut -c1-200)
+  return 1
 }
 
 # --- scenarios -----------------------------------------------------------------------------
@@ -320,6 +383,62 @@ pixels_at_scale()
     { fail "swatch $row/7 at scale $scale reads down: $column"; note "expected: $expected"; }
 }
 
+# The level preview: F5 opens it, Escape closes it, View > Level preview opens it again beside
+# the editor; it shows the start view of entry 4's first act at 2x in whole device pixels; a
+# store into the entry changes exactly the pixels that use the cell.
+preview_opens_and_follows_a_store()
+{
+  start_editor "$work/files/level.bin" || return
+  # Entry 4: three turns of the wheel on the list.
+  # shellcheck disable=SC2046
+  pointer_to $(list_centre) || return
+  xdotool click --repeat 3 --delay 50 5
+  key F5
+  poll 10 window_shown "$PREVIEW_CAPTION" || { fail "F5 did not open the level preview"; return; }
+  local preview
+  preview=$(visible_windows "$PREVIEW_CAPTION" | head -1)
+  focus "$preview" || return
+  key Escape
+  poll 10 window_gone "$PREVIEW_CAPTION" || { fail "Escape did not close the level preview"; return; }
+  focus "$window" || return
+  key alt+v
+  key l
+  poll 10 window_shown "$PREVIEW_CAPTION" || { fail "View > Level preview did not open it"; return; }
+  preview=$(visible_windows "$PREVIEW_CAPTION" | head -1)
+
+  # Device pixels per level pixel at 2x.
+  local p
+  p=$(awk -v s="$scale" 'BEGIN { printf "%d", 2 * s + 0.5 }')
+  local where=""
+  find_it()
+  {
+    eval "$(xdotool getwindowgeometry --shell "$preview" | sed 's/^/P_/')"
+    where=$(find_view "$work/files/view.txt" "$p" "$P_WIDTH" "$P_HEIGHT" "$P_X" "$P_Y")
+    [ -n "$where" ]
+  }
+  poll 10 find_it || { fail "the preview does not show the start view at scale $scale"; return; }
+  read -r view_x view_y <<<"$where"
+  view_x=$((P_X + view_x))
+  view_y=$((P_Y + view_y))
+  # The main window stays where it was, beside the preview.
+  ((P_X >= X + WIDTH)) || { fail "the preview covers the editor's window"; return; }
+  preview_shows "$work/files/view.txt" "$p" ||
+    { fail "the start view's pixels differ at scale $scale"; note "$first_difference"; return; }
+
+  # The picker holds black: a left click stores it into entry 4's line 1.
+  local color
+  color=$(cat "$work/files/stored-color.txt")
+  # shellcheck disable=SC2046
+  click_at $(swatch_centre 1 "$color") 1 || return
+  expect_swatch 1 "$color" 000000 || return
+  # The swatch under the pointer or with the focus marks its pixels: take both away from it.
+  key Tab
+  # shellcheck disable=SC2046
+  pointer_to $(sample_centre) || return
+  poll 5 preview_shows "$work/files/view-stored.txt" "$p" ||
+    { fail "after the store the preview's pixels differ at scale $scale"; note "$first_difference"; }
+}
+
 run typed_load_then_first_wheel_and_click
 run pick_store_and_save
 run prompt_and_messages_by_keyboard
@@ -327,6 +446,7 @@ run swatches_by_keyboard
 for scale in 1 2 1.5; do
   echo "-- at scale $scale"
   run pixels_at_scale
+  run preview_opens_and_follows_a_store
 done
 scale=1
 

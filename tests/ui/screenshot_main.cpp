@@ -1,16 +1,27 @@
 // Opens the editor on a small synthetic image with the real label files, picks a color and
-// saves a picture of the window: the README's screenshot. Not a test and not installed.
+// saves a picture of the window: the README's screenshot. With a second file name, also opens
+// the level preview on a synthetic level and saves the two windows side by side, the pointer
+// on a pixel of the level and its swatch marked. Not a test and not installed.
+//
+// usage: qvp-screenshot OUTPUT.png [PREVIEW.png]
 
 #include <cstdio>
 #include <filesystem>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 
 #include "model/color_codec.h"
+#include "tests/support/game_images.h"
+#include "tests/support/level_images.h"
 #include "tests/support/rom_image.h"
 #include "tests/support/temp_dir.h"
+#include "ui/level_preview.h"
+#include "ui/level_view.h"
 #include "ui/main_window.h"
 #include "ui/swatch.h"
 
@@ -36,12 +47,85 @@ PaletteColor ShotColor(int line, int c)
   }
 }
 
+// Sonic 1's level image with the character's and Green Hill's palettes in the gradients above.
+std::vector<std::uint8_t> LevelShotImage()
+{
+  RomImage image(0);
+  image.Bytes() = SyntheticLevelImage(1);
+  const GameShape& shape = GameShapeOf(1);
+  for (const std::size_t entry : {std::size_t{4}, std::size_t{5}}) {
+    const GameRow& row = shape.rows[entry - 1];
+    for (std::uint32_t line = 1; line <= LinesOfCode(row.length_code); ++line)
+      for (std::uint32_t c = 0; c < 16; ++c)
+        image.PutColor(row.address + 32 * (line - 1) + 2 * c,
+                       EncodeColorWord(ShotColor(entry == 4 ? 1 : static_cast<int>(line) + 1,
+                                                 static_cast<int>(c))));
+  }
+  image.UpdateChecksum();
+  return image.Bytes();
+}
+
+// The editor and the preview on Green Hill, side by side in one picture.
+bool SavePreviewShot(const char* path)
+{
+  TempDir dir;
+  const std::filesystem::path rom = dir / "LEVEL.BIN";
+  const std::vector<std::uint8_t> bytes = LevelShotImage();
+  std::FILE* file = std::fopen(rom.string().c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+
+  PaletteStore store;
+  Main window(store, QVP_LABEL_DIR);
+  window.SetRomChooser([&] { return std::optional<std::string>(rom.string()); });
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window))
+    return false;
+  window.SMLoad_Click();
+  window.PaletteCombo().setCurrentIndex(4); // Green Hill Zone
+  window.PAL2_MouseDown(6, 2);
+  window.SMPreview_Click();
+  LevelPreview* preview = window.Preview();
+  if (preview == nullptr || !QTest::qWaitForWindowExposed(preview))
+    return false;
+  // The pointer on a pixel painted by line 2 of the palette: its swatch is marked.
+  LevelView& view = preview->View();
+  const QPoint corner = view.TopLeftPixel();
+  for (int y = corner.y() + 100; y < corner.y() + 224; ++y) {
+    const std::optional<std::uint8_t> value = view.ValueAt(QPoint(corner.x() + 150, y));
+    if (value && *value >= 32 && *value < 48 && *value % 16 != 0) {
+      const QPoint at = view.ViewportPointOf(QPoint(corner.x() + 150, y));
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(view.viewport(), &move);
+      break;
+    }
+  }
+  QTest::qWait(200);
+
+  // Both in device pixels, one to one.
+  QImage editor_shot = window.grab().toImage();
+  QImage preview_shot = preview->grab().toImage();
+  const qreal ratio = editor_shot.devicePixelRatio();
+  editor_shot.setDevicePixelRatio(1);
+  preview_shot.setDevicePixelRatio(1);
+  const int gap = static_cast<int>(16 * ratio);
+  QImage both(editor_shot.width() + gap + preview_shot.width(),
+              std::max(editor_shot.height(), preview_shot.height()), QImage::Format_RGB32);
+  both.fill(QColor(0x40, 0x40, 0x48));
+  QPainter painter(&both);
+  painter.drawImage(0, 0, editor_shot);
+  painter.drawImage(editor_shot.width() + gap, 0, preview_shot);
+  painter.end();
+  return both.save(QString::fromLocal8Bit(path));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png [PREVIEW.png]\n", argv[0]);
     return 2;
   }
   QApplication app(argc, argv);
@@ -72,6 +156,10 @@ int main(int argc, char* argv[])
   QTest::qWait(200);
   if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  if (argc == 3 && !SavePreviewShot(argv[2])) {
+    std::fprintf(stderr, "cannot write %s\n", argv[2]);
     return 1;
   }
   return 0;

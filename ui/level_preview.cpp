@@ -1,0 +1,596 @@
+#include "ui/level_preview.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "rom/rom_file.h"
+#include "ui/level_view.h"
+#include "ui/qt_text.h"
+
+namespace {
+
+int g_live_previews = 0;
+
+// No cartridge is larger; a file that is, is read this far, and its tables then point outside
+// what was read as they would point outside a short image.
+constexpr std::uint64_t MAX_IMAGE_BYTES = 16u << 20;
+// Acts kept drawn: the one shown and the one before, so that going back and forth between
+// two acts or entries decodes nothing.
+constexpr std::size_t DRAWN_KEPT = 2;
+// Between the editor's window and the preview when it first opens beside it.
+constexpr int WINDOW_GAP = 8;
+
+constexpr char NO_IMAGE_TEXT[] =
+    "No ROM image is loaded. Load one with File > Load ROM... and choose a palette: its "
+    "level shows here.";
+constexpr char NO_LEVEL_TEXT[] = "This palette is not used on a level.";
+
+bool SameAct(const LevelAct& a, const LevelAct& b)
+{
+  return a.Zone == b.Zone && a.Act == b.Act && a.Slot == b.Slot && a.Name == b.Name;
+}
+
+ScreenColor ToScreen(std::uint32_t argb)
+{
+  // 0xAARRGGBB to 0x00BBGGRR.
+  return ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16);
+}
+
+// The system's keys for a standard command and these, each once: two equal shortcuts on one
+// action would be ambiguous and neither would work.
+QList<QKeySequence> Shortcuts(QKeySequence::StandardKey standard,
+                              std::initializer_list<const char*> keys)
+{
+  QList<QKeySequence> all = QKeySequence::keyBindings(standard);
+  for (const char* key : keys) {
+    const QKeySequence sequence(key, QKeySequence::PortableText);
+    if (!all.contains(sequence))
+      all.append(sequence);
+  }
+  return all;
+}
+
+QString ZoomText(int zoom)
+{
+  // The multiplication sign as a character, not in the source's bytes: every compiler's
+  // execution character set agrees on it then.
+  return QString::number(zoom) + QChar(0x00D7);
+}
+
+} // namespace
+
+namespace {
+
+// A wrapped sentence that leaves the window's size to the picture: a label that wraps asks its
+// layout for a height for each width, and the stack it shares with the picture would then take
+// that height instead of the picture's.
+class SentenceLabel final : public QLabel
+{
+public:
+  using QLabel::QLabel;
+  bool hasHeightForWidth() const override { return false; }
+};
+
+} // namespace
+
+struct LevelPreview::Drawn
+{
+  LevelAct act;
+  ActPicture picture;
+  CellUsage usage;
+};
+
+LevelPreview::LevelPreview(const PaletteStore& store, PreviewMemory& memory, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), m_store(store), m_memory(memory)
+{
+  ++g_live_previews;
+  setObjectName("LevelPreview");
+  setWindowTitle(PREVIEW_TITLE);
+  setAccessibleName(PREVIEW_TITLE);
+  setAttribute(Qt::WA_DeleteOnClose);
+  CreateWidgets();
+  CreateActions();
+}
+
+LevelPreview::~LevelPreview()
+{
+  --g_live_previews;
+}
+
+int LevelPreview::LiveCount()
+{
+  return g_live_previews;
+}
+
+void LevelPreview::CreateWidgets()
+{
+  m_pages = new QStackedWidget(this);
+  setCentralWidget(m_pages);
+
+  m_view = new LevelView(m_pages);
+  m_view->setObjectName("LevelView");
+  m_view->setAccessibleName("Level picture");
+  m_view->SetZoom(m_memory.zoom);
+  m_pages->addWidget(m_view);
+
+  m_message = new SentenceLabel(m_pages);
+  m_message->setObjectName("PreviewMessage");
+  m_message->setAccessibleName("Why no level shows");
+  m_message->setTextFormat(Qt::PlainText);
+  m_message->setWordWrap(true);
+  m_message->setAlignment(Qt::AlignCenter);
+  m_message->setMargin(24);
+  m_pages->addWidget(m_message);
+
+  m_act_label = new QLabel(this);
+  m_act_label->setObjectName("PreviewAct");
+  m_act_label->setAccessibleName("Act and zoom");
+  m_pixel_label = new QLabel(this);
+  m_pixel_label->setObjectName("PreviewPixel");
+  m_pixel_label->setAccessibleName("Pixel under the pointer");
+  m_usage_label = new QLabel(this);
+  m_usage_label->setObjectName("PreviewUsage");
+  m_usage_label->setAccessibleName("Pixels of the swatch");
+  for (QLabel* label : {m_act_label, m_pixel_label, m_usage_label})
+    label->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(m_pixel_label, 1);
+  statusBar()->addWidget(m_usage_label, 1);
+  statusBar()->addPermanentWidget(m_act_label);
+  statusBar()->setSizeGripEnabled(true);
+
+  connect(m_view, &LevelView::PixelPointed, this, &LevelPreview::PixelPointed);
+  connect(m_view, &LevelView::PixelClicked, this, &LevelPreview::PixelClicked);
+  connect(m_view, &LevelView::ZoomWheel, this, [this](int steps, QPoint anchor) {
+    m_view->SetZoom(m_view->Zoom() + steps, anchor);
+    m_memory.zoom = m_view->Zoom();
+    UpdateActText();
+  });
+}
+
+void LevelPreview::CreateActions()
+{
+  QToolBar* bar = addToolBar("View");
+  bar->setObjectName("PreviewToolBar");
+  bar->setAccessibleName("Preview tools");
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  auto* acts_caption = new QLabel("Act: ", bar);
+  m_acts_box = new QComboBox(bar);
+  m_acts_box->setObjectName("PreviewActs");
+  m_acts_box->setAccessibleName("Act");
+  m_acts_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  acts_caption->setBuddy(m_acts_box);
+  auto* acts = new QWidget(bar);
+  auto* acts_layout = new QHBoxLayout(acts);
+  acts_layout->setContentsMargins(0, 0, 8, 0);
+  acts_layout->addWidget(acts_caption);
+  acts_layout->addWidget(m_acts_box);
+  m_acts_action = bar->addWidget(acts);
+  m_acts_action->setVisible(false);
+  connect(m_acts_box, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0)
+      ShowAct(index);
+  });
+
+  struct PlaneAction
+  {
+    const char* name;
+    const char* caption;
+    const char* key;
+    PlaneView plane;
+  };
+  const PlaneAction planes[] = {
+      {"PreviewForeground", "&Foreground", "F", PlaneView::Foreground},
+      {"PreviewBackground", "&Background", "B", PlaneView::Background},
+      {"PreviewBoth", "Both &planes", "A", PlaneView::Both},
+  };
+  m_planes = new QActionGroup(this);
+  m_planes->setExclusive(true);
+  for (const PlaneAction& plane : planes) {
+    QAction* action = bar->addAction(plane.caption);
+    action->setObjectName(plane.name);
+    action->setCheckable(true);
+    action->setChecked(plane.plane == m_memory.plane);
+    action->setShortcut(QKeySequence(plane.key));
+    action->setToolTip(QString("%1 (%2)").arg(action->text().remove('&'), plane.key));
+    m_planes->addAction(action);
+    connect(action, &QAction::triggered, this, [this, view = plane.plane] { SetPlane(view); });
+  }
+  bar->addSeparator();
+
+  QAction* zoom_out = bar->addAction("Zoom &out");
+  zoom_out->setObjectName("PreviewZoomOut");
+  zoom_out->setShortcuts(Shortcuts(QKeySequence::ZoomOut, {"Ctrl+-"}));
+  zoom_out->setToolTip("Zoom out (Ctrl+minus, Ctrl+wheel)");
+  connect(zoom_out, &QAction::triggered, this, [this] { SetZoom(m_view->Zoom() - 1); });
+  QAction* zoom_in = bar->addAction("Zoom &in");
+  zoom_in->setObjectName("PreviewZoomIn");
+  // Ctrl+= too: on many keyboards "+" needs Shift over "=".
+  zoom_in->setShortcuts(Shortcuts(QKeySequence::ZoomIn, {"Ctrl++", "Ctrl+="}));
+  zoom_in->setToolTip("Zoom in (Ctrl+plus, Ctrl+wheel)");
+  connect(zoom_in, &QAction::triggered, this, [this] { SetZoom(m_view->Zoom() + 1); });
+
+  auto* close_action = new QAction("Close", this);
+  close_action->setObjectName("PreviewClose");
+  close_action->setShortcut(QKeySequence(Qt::Key_Escape));
+  close_action->setShortcutContext(Qt::WindowShortcut);
+  addAction(close_action);
+  connect(close_action, &QAction::triggered, this, &QWidget::close);
+}
+
+bool LevelPreview::ChooserShown() const
+{
+  return m_acts_action->isVisible();
+}
+
+QString LevelPreview::Message() const
+{
+  return m_pages->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+QString LevelPreview::ActText() const
+{
+  return m_act_label->text();
+}
+
+QString LevelPreview::PixelText() const
+{
+  return m_pixel_label->text();
+}
+
+QString LevelPreview::UsageText() const
+{
+  return m_usage_label->text();
+}
+
+const LevelAct* LevelPreview::Act() const
+{
+  if (m_act < 0 || static_cast<std::size_t>(m_act) >= m_acts.size())
+    return nullptr;
+  return &m_acts[static_cast<std::size_t>(m_act)];
+}
+
+void LevelPreview::Refresh()
+{
+  if (m_entry == 0 || m_entry != m_store.SelectedEntry)
+    FollowEntry();
+  else
+    Recolor();
+}
+
+void LevelPreview::ImageLoaded()
+{
+  m_image.reset();
+  m_drawn.clear();
+  m_entry = 0;
+}
+
+void LevelPreview::FollowEntry()
+{
+  m_entry = m_store.SelectedEntry;
+  std::vector<LevelAct> acts;
+  QString why;
+  if (m_store.GameType == 0 || m_store.RomPath.empty() || SelectedEntryRow(m_store) == nullptr) {
+    why = NO_IMAGE_TEXT;
+  } else {
+    std::string why_not;
+    acts = ActsOfEntry(m_store, m_entry, &why_not);
+    why = why_not.empty() ? QString(NO_LEVEL_TEXT) : FromStoreText(why_not);
+  }
+  // The same acts as before (a reload of the same entry): the act chosen stays.
+  const bool same =
+      acts.size() == m_acts.size() && std::equal(acts.begin(), acts.end(), m_acts.begin(), SameAct);
+  const int keep = same && m_act >= 0 ? m_act : 0;
+  m_acts = std::move(acts);
+  {
+    const QSignalBlocker blocker(m_acts_box);
+    m_acts_box->clear();
+    for (const LevelAct& act : m_acts)
+      m_acts_box->addItem(FromStoreText(act.Name));
+  }
+  m_acts_action->setVisible(m_acts.size() > 1);
+  if (m_acts.empty()) {
+    ShowMessage(why);
+    return;
+  }
+  m_act = -1; // a new act: it opens on its start view
+  ShowAct(keep);
+}
+
+void LevelPreview::ShowAct(int index)
+{
+  if (index < 0 || static_cast<std::size_t>(index) >= m_acts.size())
+    return;
+  const bool new_act = index != m_act;
+  {
+    const QSignalBlocker blocker(m_acts_box);
+    m_acts_box->setCurrentIndex(index);
+  }
+  QString error;
+  const Drawn* drawn = Draw(m_acts[static_cast<std::size_t>(index)], &error);
+  if (drawn == nullptr) {
+    ShowMessage(error);
+    return;
+  }
+  m_act = index;
+  Recompose();
+  m_view->SetColors(ColorsOfAct(m_store, m_acts[static_cast<std::size_t>(index)]));
+  m_pages->setCurrentWidget(m_view);
+  if (new_act)
+    m_view->ScrollToPixel(
+        QPoint(static_cast<int>(drawn->picture.StartX), static_cast<int>(drawn->picture.StartY)));
+  UpdateActText();
+  m_pixel_label->clear();
+  PointSwatch(m_pointed_row, m_pointed_index);
+}
+
+void LevelPreview::ShowMessage(const QString& text)
+{
+  m_act = -1;
+  m_message->setText(text);
+  m_pages->setCurrentWidget(m_message);
+  m_view->SetView({}, 0, 0);
+  m_view->SetMarkedCells(0);
+  m_pixel_label->clear();
+  m_usage_label->clear();
+  UpdateActText();
+}
+
+const std::vector<std::uint8_t>* LevelPreview::Image(QString* error)
+{
+  if (m_image)
+    return &*m_image;
+  std::string reason;
+  const std::optional<RomFile> file = RomFile::Open(m_store.RomPath, RomFile::Mode::Read, &reason);
+  std::optional<std::uint64_t> size;
+  if (file)
+    size = file->Size();
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (size)
+    bytes = file->BytesAt(0, static_cast<std::size_t>(std::min(*size, MAX_IMAGE_BYTES)));
+  if (!bytes) {
+    *error =
+        QString("The level cannot be drawn: the image %1 cannot be read (%2).")
+            .arg(FromStoreText(m_store.RomPath),
+                 reason.empty() ? QString("it is shorter than it was") : FromStoreText(reason));
+    return nullptr;
+  }
+  m_image = std::move(*bytes);
+  return &*m_image;
+}
+
+const LevelPreview::Drawn* LevelPreview::Draw(const LevelAct& act, QString* error)
+{
+  const auto found = std::find_if(m_drawn.begin(), m_drawn.end(),
+                                  [&act](const auto& drawn) { return SameAct(drawn->act, act); });
+  if (found != m_drawn.end()) {
+    std::rotate(m_drawn.begin(), found, found + 1);
+    return m_drawn.front().get();
+  }
+  const std::vector<std::uint8_t>* image = Image(error);
+  if (image == nullptr)
+    return nullptr;
+  ++m_draw_count;
+  ActResult result = DrawAct(*image, m_store, act);
+  if (!result.Error.empty()) {
+    *error = FromStoreText(result.Error);
+    return nullptr;
+  }
+  auto drawn = std::make_unique<Drawn>();
+  drawn->act = act;
+  drawn->usage = CountUsage(result.Picture);
+  drawn->picture = std::move(result.Picture);
+  if (m_drawn.size() >= DRAWN_KEPT)
+    m_drawn.pop_back();
+  m_drawn.insert(m_drawn.begin(), std::move(drawn));
+  return m_drawn.front().get();
+}
+
+void LevelPreview::Recompose()
+{
+  if (m_drawn.empty() || m_act < 0)
+    return;
+  const ActPicture& picture = m_drawn.front()->picture;
+  m_view->SetView(ComposeView(picture, m_memory.plane), picture.Width, picture.Height);
+}
+
+void LevelPreview::Recolor()
+{
+  const LevelAct* act = Act();
+  if (act == nullptr)
+    return;
+  m_view->SetColors(ColorsOfAct(m_store, *act));
+  if (m_pointed_pixel)
+    PixelPointed(m_pointed_pixel); // its levels may have changed
+}
+
+void LevelPreview::SetPlane(PlaneView plane)
+{
+  m_memory.plane = plane;
+  for (QAction* action : m_planes->actions())
+    if (action->objectName() == (plane == PlaneView::Foreground   ? "PreviewForeground"
+                                 : plane == PlaneView::Background ? "PreviewBackground"
+                                                                  : "PreviewBoth"))
+      action->setChecked(true);
+  Recompose();
+  if (m_pointed_pixel)
+    PixelPointed(m_pointed_pixel);
+}
+
+void LevelPreview::SetZoom(int zoom)
+{
+  m_view->SetZoom(zoom);
+  m_memory.zoom = m_view->Zoom();
+  UpdateActText();
+}
+
+void LevelPreview::UpdateActText()
+{
+  const LevelAct* act = Act();
+  m_act_label->setText(
+      act == nullptr
+          ? QString()
+          : QString("%1, zoom %2").arg(FromStoreText(act->Name), ZoomText(m_view->Zoom())));
+}
+
+int LevelPreview::RowOfScreenLine(int line) const
+{
+  const LevelAct* act = Act();
+  const PaletteEntry* selected = SelectedEntryRow(m_store);
+  if (act == nullptr || selected == nullptr || line < 1 || line > 4)
+    return 0;
+  const LineSource& source = act->Lines[static_cast<std::size_t>(line - 1)];
+  if (source.Entry == 0 || source.Entry >= ENTRY_ROWS)
+    return 0;
+  // Entries that share their colors share a slot; the grid shows the selected entry's.
+  if (m_store.Entries[source.Entry].Slot != selected->Slot)
+    return 0;
+  return source.Line;
+}
+
+std::vector<int> LevelPreview::ScreenLinesOfRow(int row) const
+{
+  std::vector<int> lines;
+  for (int line = 1; line <= 4; ++line)
+    if (row != 0 && RowOfScreenLine(line) == row)
+      lines.push_back(line);
+  return lines;
+}
+
+void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
+{
+  m_pointed_pixel = pixel;
+  const LevelAct* act = Act();
+  const std::optional<std::uint8_t> value =
+      pixel && act != nullptr ? m_view->ValueAt(*pixel) : std::nullopt;
+  if (!value) {
+    m_pixel_label->clear();
+    emit SwatchPointed(0, 0);
+    return;
+  }
+  // A transparent pixel shows the backdrop: line 3, color 0.
+  const bool backdrop = *value == PIXEL_TRANSPARENT;
+  const int cell = backdrop ? 32 : *value;
+  const int line = cell / 16 + 1;
+  const int color = cell % 16;
+  const LineSource& source = act->Lines[static_cast<std::size_t>(line - 1)];
+  QString text = QString("Pixel %1, %2: %3line %4, color %5")
+                     .arg(pixel->x())
+                     .arg(pixel->y())
+                     .arg(backdrop ? "backdrop, " : "")
+                     .arg(line)
+                     .arg(color);
+  const PaletteColor* levels = source.Entry != 0 && source.Entry < ENTRY_ROWS
+                                   ? SlotCell(m_store, m_store.Entries[source.Entry].Slot,
+                                              source.Line, static_cast<std::size_t>(color))
+                                   : nullptr;
+  if (levels == nullptr)
+    text += ": no palette fills this line";
+  else
+    text += QString(": red %1, green %2, blue %3")
+                .arg(levels->Red)
+                .arg(levels->Green)
+                .arg(levels->Blue);
+  const int row = RowOfScreenLine(line);
+  if (levels != nullptr && row == 0)
+    text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
+  m_pixel_label->setText(text);
+  emit SwatchPointed(row, row != 0 ? color : 0);
+}
+
+void LevelPreview::PixelClicked(QPoint pixel)
+{
+  const std::optional<std::uint8_t> value = m_view->ValueAt(pixel);
+  if (!value)
+    return;
+  emit ColorPicked(ToScreen(m_view->Colors()[*value]));
+}
+
+void LevelPreview::PointSwatch(int row, int index)
+{
+  m_pointed_row = row;
+  m_pointed_index = index;
+  const LevelAct* act = Act();
+  if (row == 0 || act == nullptr || m_drawn.empty()) {
+    m_view->SetMarkedCells(0);
+    m_usage_label->clear();
+    return;
+  }
+  CellMask cells = 0;
+  std::uint64_t foreground = 0;
+  std::uint64_t background = 0;
+  const CellUsage& usage = m_drawn.front()->usage;
+  for (const int line : ScreenLinesOfRow(row)) {
+    const auto cell = static_cast<std::size_t>((line - 1) * 16 + index);
+    cells |= CellMask{1} << cell;
+    foreground += usage.Foreground[cell];
+    background += usage.Background[cell];
+  }
+  m_view->SetMarkedCells(cells);
+  const QString swatch = QString("Line %1, color %2").arg(row).arg(index);
+  if (cells == 0)
+    m_usage_label->setText(swatch + ": not on this act's screen lines.");
+  else if (foreground + background == 0)
+    m_usage_label->setText(swatch + ": no pixel of this act uses it.");
+  else
+    m_usage_label->setText(QString("%1: %2 pixels use it, %3 in the foreground and %4 in the "
+                                   "background.")
+                               .arg(swatch)
+                               .arg(foreground + background)
+                               .arg(foreground)
+                               .arg(background));
+}
+
+void LevelPreview::ShowWindow()
+{
+  if (!m_placed) {
+    m_placed = true;
+    if (!m_memory.geometry.isEmpty()) {
+      restoreGeometry(m_memory.geometry);
+    } else {
+      // The start view whole, as far as the screen has room (a window that shows itself is
+      // given at most two thirds of the screen otherwise).
+      QSize wanted = sizeHint();
+      if (const QScreen* screen =
+              parentWidget() != nullptr ? parentWidget()->screen() : this->screen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size());
+      resize(wanted);
+      // Beside the editor's window, where the screen has room: both stay in view.
+      if (QWidget* editor = parentWidget()) {
+        const QRect beside(editor->frameGeometry().topRight() + QPoint(WINDOW_GAP, 0), size());
+        const QScreen* screen = editor->screen();
+        if (screen != nullptr && screen->availableGeometry().contains(beside))
+          move(beside.topLeft());
+      }
+    }
+  }
+  show();
+  raise();
+  activateWindow();
+  m_view->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void LevelPreview::closeEvent(QCloseEvent* event)
+{
+  m_memory.geometry = saveGeometry();
+  m_memory.zoom = m_view->Zoom();
+  emit SwatchPointed(0, 0);
+  QMainWindow::closeEvent(event);
+}

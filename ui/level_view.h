@@ -1,0 +1,122 @@
+#pragma once
+
+// The level preview's picture: an indexed view of a whole act, colored through a table of 65
+// colors and shown at a whole number of device pixels per level pixel, with scroll bars that
+// reach the whole act.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <QTimer>
+
+#include "level/level_picture.h"
+
+inline constexpr int MIN_ZOOM = 1;
+inline constexpr int MAX_ZOOM = 4;
+
+// Cells marked on the picture: bit k for cell k (0-63).
+using CellMask = std::uint64_t;
+
+// Paints only what the viewport shows: on each paint the visible rectangle of the indexed view
+// is colored into an image of that size (Recolor), which is then drawn scaled by a whole
+// number with no smoothing. So a change of colors costs a recolor of the visible pixels and
+// never a new decode, and every level pixel covers the same whole device pixels at every screen
+// scale.
+//
+// Scroll bar values count device pixels of the scaled picture, so that every scroll position is
+// a whole device pixel too.
+class LevelView final : public QAbstractScrollArea
+{
+  Q_OBJECT
+
+public:
+  explicit LevelView(QWidget* parent = nullptr);
+
+  // The view to show, `width` pixels a row (ComposeView's), and the act's start view corner.
+  // Keeps the scroll position clamped to the new size.
+  void SetView(std::vector<std::uint8_t> view, std::uint32_t width, std::uint32_t height);
+  std::uint32_t ViewWidth() const { return m_width; }
+  std::uint32_t ViewHeight() const { return m_height; }
+  // The value at a pixel of the view (a cell 0-63 or PIXEL_TRANSPARENT); nothing outside it.
+  std::optional<std::uint8_t> ValueAt(QPoint pixel) const;
+
+  // The colors of the 64 cells and the backdrop; schedules a repaint.
+  void SetColors(const ViewColors& colors);
+  const ViewColors& Colors() const { return m_colors; }
+
+  // Zoom 1 to 4 (clamped). The level pixel under `anchor` (a point of the viewport), or under
+  // the viewport's centre, stays where it is.
+  void SetZoom(int zoom, std::optional<QPoint> anchor = std::nullopt);
+  int Zoom() const { return m_zoom; }
+  // Device pixels per level pixel: the zoom times the screen's scale, rounded, at least 1.
+  int DeviceScale() const;
+
+  // Scrolls so that level pixel `pixel` is at the viewport's top left (as far as the bars
+  // reach). Until the user scrolls or zooms, a resize scrolls there again: the window's first
+  // layout comes after the picture.
+  void ScrollToPixel(QPoint pixel);
+  // The level pixel at the viewport's top left.
+  QPoint TopLeftPixel() const;
+  // The level pixel under a point of the viewport, or nothing off the picture.
+  std::optional<QPoint> PixelAt(QPointF viewport_point) const;
+  // The viewport point at the centre of a level pixel.
+  QPoint ViewportPointOf(QPoint pixel) const;
+
+  // Marks the pixels of these cells (and, with line 3 color 0, the backdrop): they blink in a
+  // color that stands out from their own. A new mark starts shown.
+  void SetMarkedCells(CellMask cells);
+  CellMask MarkedCells() const { return m_marked; }
+  bool MarkShown() const { return m_marked != 0 && m_blink_on; }
+  // The color a marked cell shows while its mark is shown.
+  static std::uint32_t MarkColor(std::uint32_t color);
+  // Paints made so far, for the benchmark to see that each repaint painted.
+  int PaintCount() const { return m_paint_count; }
+
+signals:
+  // The pointer moved onto a pixel of the picture, or off the picture (nothing).
+  void PixelPointed(std::optional<QPoint> pixel);
+  // The left button went down on a pixel of the picture.
+  void PixelClicked(QPoint pixel);
+  // Ctrl and the wheel: zoom steps (positive: in) about a point of the viewport.
+  void ZoomWheel(int steps, QPoint anchor);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  QSize viewportSizeHint() const override;
+
+private:
+  // The scroll bars' ranges for the picture's size at the current scale.
+  void UpdateScrollBars();
+  // The viewport's device pixels, in its window's device pixels.
+  QRect OwnedDeviceRect() const;
+  // Where level pixel (0, 0) lands, in the window's device pixels.
+  QPoint PictureOrigin(const QRect& owned) const;
+  void UpdateShownColors();
+  void Blink();
+
+  std::vector<std::uint8_t> m_view;
+  std::uint32_t m_width = 0;
+  std::uint32_t m_height = 0;
+  ViewColors m_colors{};
+  ViewColors m_shown_colors{}; // m_colors with the marks applied while they show
+  int m_zoom = 2;
+  qreal m_ratio = 1.0; // the screen scale the scroll bars were set up for
+  CellMask m_marked = 0;
+  bool m_blink_on = false;
+  QTimer m_blink;
+  std::optional<QPoint> m_scroll_target; // kept through resizes until the user scrolls
+  int m_wheel_rest = 0;                  // wheel angle not yet turned into a zoom step
+  QImage m_frame;                        // the recolored visible pixels, reused between paints
+  int m_paint_count = 0;
+};
