@@ -173,7 +173,8 @@ run()
 # Joins neighbouring runs of one color: "AxN AxM" becomes "Ax(N+M)".
 merge_runs()
 {
-  tr ' ' '\n' | awk -F x 'NF == 2 { if ($1 == last) n += $2; else { if (n) printf "%sx%d ", last, n; last = $1; n = $2 } }
+  # Colors compare as text ($1 ""): awk would take "00E020" and "000000" for the number 0.
+  tr ' ' '\n' | awk -F x 'NF == 2 { c = $1 ""; if (c == last) n += $2; else { if (n) printf "%sx%d ", last, n; last = c; n = $2 } }
                           END { printf "%sx%d ", last, n }'
 }
 
