@@ -23,6 +23,7 @@
 #include "cli/palette_formats.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
+#include "model/hex_text.h"
 #include "model/palette_store.h"
 #include "rom/checksum.h"
 #include "rom/front_end.h"
@@ -95,15 +96,16 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
     if (const auto bytes = file->BytesAt(field.offset, field.length))
       out << HeaderText(*bytes) << "\n";
     else
-      out << "not in the image (it ends before " << Hex(field.offset + field.length, 3) << ")\n";
+      out << "not in the image (it ends before " << HexText(field.offset + field.length, 3)
+          << ")\n";
   }
   if (known) {
-    out << "palette table: " << image.count << " rows at " << Hex(store.Loaded.TableOffset, 4)
+    out << "palette table: " << image.count << " rows at " << HexText(store.Loaded.TableOffset, 4)
         << ", " << image.result.valid_rows << " of them point at a palette\n";
   }
   if (const std::optional<ImageChecksum> sum = ReadImageChecksum(*file)) {
-    out << "checksum: stored " << Hex(sum->stored, 4) << ", summed " << Hex(sum->sum, 4) << " over "
-        << Hex(CHECKSUM_START, 3) << " to " << Hex(sum->end, 6) << ", "
+    out << "checksum: stored " << HexText(sum->stored, 4) << ", summed " << HexText(sum->sum, 4)
+        << " over " << HexText(CHECKSUM_START, 3) << " to " << HexText(sum->end, 6) << ", "
         << (sum->stored == sum->sum ? "valid" : "not valid") << "\n";
   } else {
     out << "checksum: cannot be read (the image has no complete header)\n";

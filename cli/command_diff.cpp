@@ -24,6 +24,7 @@
 #include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
+#include "model/hex_text.h"
 #include "model/palette_store.h"
 #include "rom/checksum.h"
 #include "rom/front_end.h"
@@ -184,9 +185,9 @@ int RunDiff(const Options& options, const fs::path& program_dir, std::ostream& o
         continue;
       }
       out << "entry " << k << " \"" << TerminalText(LabelTextAsUtf8(entry.Name)) << "\" line "
-          << line << " color " << color << " at " << Hex(old_at, 6);
+          << line << " color " << color << " at " << HexText(old_at, 6);
       if (new_at != old_at)
-        out << " (" << Hex(new_at, 6) << " in " << path_b << ")";
+        out << " (" << HexText(new_at, 6) << " in " << path_b << ")";
       out << ": " << WordHex(old_word) << " -> " << WordHex(new_word);
       // Entries that show the word at the same line and color (a shared palette) are named
       // together; an overlapping entry shows it elsewhere and is named with its place.

@@ -24,6 +24,7 @@
 #include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
+#include "model/hex_text.h"
 #include "model/palette_store.h"
 #include "rom/checksum.h"
 #include "rom/front_end.h"
@@ -132,7 +133,7 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
   if (options.dry_run) {
     for (const WordChange& change : changes) {
       out << "entry " << change.entry << " line " << change.line << " color " << change.color
-          << " at " << Hex(change.offset, 6) << ": " << WordHex(change.old_word) << " -> "
+          << " at " << HexText(change.offset, 6) << ": " << WordHex(change.old_word) << " -> "
           << WordHex(change.new_word) << "\n";
     }
     out << who << ": " << changes.size() << (changes.size() == 1 ? " color word" : " color words")

@@ -24,6 +24,7 @@
 #include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
+#include "model/hex_text.h"
 #include "model/palette_store.h"
 #include "rom/checksum.h"
 #include "rom/front_end.h"
@@ -94,7 +95,7 @@ int RunList(const Options& options, const fs::path& program_dir, std::ostream& o
     const PaletteEntry& e = store.Entries[k];
     std::string number = std::to_string(k);
     number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
-    out << number << "  " << Hex(static_cast<std::uint32_t>(e.Address), 6) << "  "
+    out << number << "  " << HexText(static_cast<std::uint32_t>(e.Address), 6) << "  "
         << int{e.LineCount} << (e.LineCount == 1 ? " line   " : " lines  ")
         << TerminalText(LabelTextAsUtf8(e.Name)) << "\n";
     const std::vector<std::size_t> sharing = SharingEntries(image, k);

@@ -22,6 +22,7 @@
 #include "cli/palette_formats.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
+#include "model/hex_text.h"
 #include "model/palette_store.h"
 #include "rom/checksum.h"
 #include "rom/front_end.h"
@@ -37,24 +38,11 @@ namespace qvpal_cli {
 
 // ---- Text helpers ----
 
-std::string Hex(std::uint64_t value, int digits)
-{
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), DIGITS[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  if (static_cast<int>(text.size()) < digits)
-    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-  return "0x" + text;
-}
-
 std::string WordHex(const std::optional<ColorWord>& word)
 {
   if (!word)
     return "none";
-  return Hex(std::uint32_t{word->First} << 8 | word->Second, 4);
+  return HexText(std::uint32_t{word->First} << 8 | word->Second, 4);
 }
 
 std::string JsonString(std::string_view text)
@@ -96,7 +84,7 @@ std::string HeaderText(const std::vector<std::uint8_t>& bytes)
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
       text += static_cast<char>(b);
     } else {
-      std::string escaped = Hex(b, 2);
+      std::string escaped = HexText(b, 2);
       text += "\\x" + escaped.substr(2);
     }
   }
@@ -204,7 +192,7 @@ bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream
   if (image.result.valid_rows == 0) {
     // The offset read: Sonic 2's releases keep the table in different places.
     err << "qvpal: " << path << ": no row of the palette table of game " << int{store.GameType}
-        << " (" << image.count << " rows at " << Hex(store.Loaded.TableOffset, 4)
+        << " (" << image.count << " rows at " << HexText(store.Loaded.TableOffset, 4)
         << ") points at a palette; the image is not " << GameName(store.GameType)
         << ", or a release of it that qvpal does not know\n";
     return false;

@@ -29,7 +29,6 @@ inline constexpr std::size_t MAX_ENTRY = ENTRY_ROWS - 1;
 
 // ---- Text helpers ----
 
-std::string Hex(std::uint64_t value, int digits);
 std::string WordHex(const std::optional<ColorWord>& word);
 std::string JsonString(std::string_view text);
 std::string JsonWord(const std::optional<ColorWord>& word);

@@ -22,7 +22,6 @@ inline DecodeError MakeError(const char* format, std::uint64_t start, std::uint6
 }
 
 // "0x1000": the spelling of sizes and offsets in the messages.
-std::string Hex(std::uint64_t value);
 
 // "the output would exceed the cap of 0x800 bytes"
 std::string CapReason(std::size_t cap);

@@ -5,6 +5,7 @@
 
 #include "level/decode_stream.h"
 #include "level/decompress.h"
+#include "model/hex_text.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ Decoded DecodeKosinskiModuled(std::span<const std::uint8_t> image, std::uint64_t
   if (size > cap) {
     decoded.End = offset + 2;
     decoded.Error = MakeError(FORMAT, offset, offset,
-                              "the size word says " + Hex(size) + " bytes, over the cap of " +
-                                  Hex(cap) + " bytes");
+                              "the size word says " + HexText(size) + " bytes, over the cap of " +
+                                  HexText(cap) + " bytes");
     return decoded;
   }
 
@@ -40,7 +41,7 @@ Decoded DecodeKosinskiModuled(std::span<const std::uint8_t> image, std::uint64_t
   for (std::size_t done = 0, index = 1; done < size; ++index) {
     const std::size_t module_size = size - done < MODULE_SIZE ? size - done : MODULE_SIZE;
     const std::string overflow = "module " + std::to_string(index) + " decodes to more than its " +
-                                 Hex(module_size) + " bytes";
+                                 HexText(module_size) + " bytes";
     std::uint64_t module_end = 0;
     if (auto error = DecodeKosinskiStream(image, module_start, out, done + module_size, FORMAT,
                                           offset, overflow, module_end)) {
@@ -50,9 +51,10 @@ Decoded DecodeKosinskiModuled(std::span<const std::uint8_t> image, std::uint64_t
     }
     decoded.End = module_end;
     if (out.Size() != done + module_size) {
-      decoded.Error = MakeError(FORMAT, offset, module_end,
-                                "module " + std::to_string(index) + " decodes to " +
-                                    Hex(out.Size() - done) + " bytes, not " + Hex(module_size));
+      decoded.Error =
+          MakeError(FORMAT, offset, module_end,
+                    "module " + std::to_string(index) + " decodes to " +
+                        HexText(out.Size() - done) + " bytes, not " + HexText(module_size));
       break;
     }
     done += module_size;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "level/level_games.h"
+#include "model/hex_text.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ constexpr std::size_t BLOCK_CAP = 0x10000;
 constexpr std::size_t CHUNK_CAP = 0x10000;
 constexpr std::size_t LAYOUT_CAP = 0x1000;
 constexpr std::size_t MAX_CUE_ENTRIES = 64; // a load-cue list longer than this is no list
-
-std::string Hex(std::uint64_t value)
-{
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), DIGITS[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + text;
-}
 
 // Big-endian reads that report a range outside the image instead of reading it.
 class Reader
@@ -76,14 +66,14 @@ std::uint32_t NeedLong(const Reader& in, std::uint64_t offset, const char* what)
 {
   if (auto value = in.Long(offset))
     return *value;
-  throw Failure{std::string("the ") + what + " at " + Hex(offset) + " lies outside the image"};
+  throw Failure{std::string("the ") + what + " at " + HexText(offset) + " lies outside the image"};
 }
 
 std::uint16_t NeedWord(const Reader& in, std::uint64_t offset, const char* what)
 {
   if (auto value = in.Word(offset))
     return *value;
-  throw Failure{std::string("the ") + what + " at " + Hex(offset) + " lies outside the image"};
+  throw Failure{std::string("the ") + what + " at " + HexText(offset) + " lies outside the image"};
 }
 
 std::int32_t Signed(std::uint16_t word)
@@ -104,8 +94,8 @@ std::uint64_t Place(const Reader& in, std::uint64_t address, std::uint8_t game, 
   if (game == SK_GAME && offset >= LOCK_ON_HALF && in.Image().size() <= LOCK_ON_HALF)
     throw Failure{std::string(SONIC3_HALF_SENTENCE.substr(0, SONIC3_HALF_SENTENCE.size() - 1))};
   if (offset >= in.Image().size())
-    throw Failure{std::string("the ") + what + " pointer " + Hex(offset) +
-                  " lies outside the image (" + Hex(in.Image().size()) + " bytes)"};
+    throw Failure{std::string("the ") + what + " pointer " + HexText(offset) +
+                  " lies outside the image (" + HexText(in.Image().size()) + " bytes)"};
   return offset;
 }
 
@@ -137,7 +127,7 @@ void LoadCues(const Reader& in, DecodeCache& cache, std::uint64_t cues, std::uin
   const std::uint64_t list = cues + NeedWord(in, cues + 2u * id, "load-cue offset");
   const std::size_t count = std::size_t{NeedWord(in, list, "load-cue list")} + 1;
   if (count > MAX_CUE_ENTRIES)
-    throw Failure{"the load-cue list " + std::to_string(id) + " at " + Hex(list) + " holds " +
+    throw Failure{"the load-cue list " + std::to_string(id) + " at " + HexText(list) + " holds " +
                   std::to_string(count) + " entries, more than a list can"};
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint64_t at = list + 2 + 6 * k;
@@ -157,7 +147,7 @@ ChunkGrid SimpleLayout(const Reader& in, std::uint64_t offset, std::uint32_t ram
   const std::uint32_t width = NeedWord(in, offset, "layout") / 256u + 1u;
   const std::uint32_t height = (NeedWord(in, offset, "layout") & 0xFFu) + 1u;
   if (!in.Has(offset + 2, std::uint64_t{width} * height))
-    throw Failure{"the layout at " + Hex(offset) + " runs past the end of the image"};
+    throw Failure{"the layout at " + HexText(offset) + " runs past the end of the image"};
   ChunkGrid grid;
   // A row wider than memory's is cut; a narrower one the prototype repeats whole.
   grid.Columns = width >= ram_columns ? ram_columns
@@ -279,7 +269,7 @@ const std::vector<std::uint8_t>& HillTopBlockPatch(const Reader& in, DecodeCache
       return patch.Bytes;
   }
   throw Failure{"Hill Top's block patch is not between the Emerald Hill art (ends at " +
-                Hex(art.End) + ") and Hill Top's art at " + Hex(HTZ_ART)};
+                HexText(art.End) + ") and Hill Top's art at " + HexText(HTZ_ART)};
 }
 
 void LoadSonic2(const Reader& in, std::uint8_t game, const LevelAct& act, DecodeCache& cache,
@@ -288,7 +278,8 @@ void LoadSonic2(const Reader& in, std::uint8_t game, const LevelAct& act, Decode
   const bool prototype = FamilyOfGame(game) == LevelFamily::Sonic2Prototype;
   const Sonic2Tables& t = prototype ? PROTOTYPE : Sonic2Release(in);
   if (act.Zone >= SONIC2_ZONES || act.Act > 1)
-    throw Failure{"the game has no zone " + Hex(act.Zone) + " act " + std::to_string(act.Act + 1)};
+    throw Failure{"the game has no zone " + HexText(act.Zone) + " act " +
+                  std::to_string(act.Act + 1)};
   const std::uint64_t entry = t.art + 12u * act.Zone;
   const std::uint32_t art = NeedLong(in, entry, "level art entry");
   const std::uint32_t blocks = NeedLong(in, entry + 4, "level art entry");
@@ -302,7 +293,7 @@ void LoadSonic2(const Reader& in, std::uint8_t game, const LevelAct& act, Decode
     const std::uint64_t from = Place(in, blocks, game, "16x16 block");
     constexpr std::size_t PROTOTYPE_BLOCK_BYTES = 0x1800;
     if (!in.Has(from, PROTOTYPE_BLOCK_BYTES))
-      throw Failure{"the 16x16 blocks at " + Hex(from) + " run past the end of the image"};
+      throw Failure{"the 16x16 blocks at " + HexText(from) + " run past the end of the image"};
     data.Blocks.assign(in.Image().begin() + static_cast<std::ptrdiff_t>(from),
                        in.Image().begin() +
                            static_cast<std::ptrdiff_t>(from + PROTOTYPE_BLOCK_BYTES));

@@ -12,6 +12,7 @@
 
 #include "level/decode_stream.h"
 #include "level/decompress.h"
+#include "model/hex_text.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ Decoded DecodeNemesis(std::span<const std::uint8_t> image, std::uint64_t offset,
   const std::size_t rows = std::size_t{header & 0x7FFFu} * 8;
   if (rows * 4 > cap) {
     decoded.End = offset + 2;
-    return fail(offset, "the header says " + Hex(rows / 8) + " tiles (" + Hex(rows * 4) +
-                            " bytes), over the cap of " + Hex(cap) + " bytes");
+    return fail(offset, "the header says " + HexText(rows / 8) + " tiles (" + HexText(rows * 4) +
+                            " bytes), over the cap of " + HexText(cap) + " bytes");
   }
 
   // The code table, as a look-up on the next eight bits.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "model/hex_text.h"
 #include "model/palette_store.h"
 #include "rom/image_identity.h"
 #include "rom/rom_file.h"
@@ -70,17 +71,6 @@ private:
   bool m_short = false;
 };
 
-std::string HexOffset(std::uint64_t value)
-{
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), DIGITS[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + text;
-}
-
 // FNV-1a, 64 bits: a short, stable name for a path.
 std::uint64_t PathHash(std::string_view text)
 {
@@ -120,10 +110,10 @@ std::optional<std::string> Mismatch(const SaveJournal& journal, const RomFile& i
   for (const JournalWord& word : journal.words) {
     const auto held = image.BytesAt(word.offset, 2);
     if (!held)
-      return "the word at " + HexOffset(word.offset) + " cannot be read";
+      return "the word at " + HexText(word.offset) + " cannot be read";
     for (std::size_t i = 0; i < 2; ++i) {
       if ((*held)[i] != word.old_bytes[i] && (*held)[i] != word.new_bytes[i])
-        return "the word at " + HexOffset(word.offset) +
+        return "the word at " + HexText(word.offset) +
                " holds neither its bytes from before the save nor those the save wrote";
     }
   }
