@@ -75,7 +75,8 @@ if [ ! -f "$work_dir/source-$source_version.done" ]; then
   mirror=$(grep -rhs '^URIs:.*/debian/*$' /etc/apt/sources.list.d/ | head -n 1 | awk '{print $2}' || true)
   mirror=${QVP_DEBIAN_MIRROR:-${mirror:-http://deb.debian.org/debian}}
   security=${mirror%/debian*}/debian-security
-  cat >"$work_dir/apt/sources" <<EOF
+  # deb822 form; apt reads it as such by its .sources ending.
+  cat >"$work_dir/apt/qt6-base.sources" <<EOF
 Types: deb-src
 URIs: $mirror
 Suites: bookworm bookworm-updates
@@ -88,7 +89,7 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-  apt_options=(-o "Dir::Etc::SourceList=$work_dir/apt/sources" -o "Dir::Etc::SourceParts=-"
+  apt_options=(-o "Dir::Etc::SourceList=$work_dir/apt/qt6-base.sources" -o "Dir::Etc::SourceParts=-"
                -o "Dir::State::Lists=$work_dir/apt/lists"
                -o "Dir::Cache::Archives=$work_dir/apt/archives"
                -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
