@@ -135,6 +135,17 @@ echo "-- building with $jobs jobs (about 25 minutes on 2 cores; progress in $bui
 ninja -C "$build_dir" -j "$jobs"
 rm -rf "$qt_dir"
 cmake --install "$build_dir" >"$work_dir/install.log"
+# The licences a program that links this Qt ships with it: Qt's own and those of the
+# libraries bundled in it, kept beside the installed Qt once the source is gone.
+notices=$qt_dir/share/quorvex-pal-notices
+mkdir -p "$notices/3rdparty"
+cp "$source_dir"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,BSD-3-Clause,MIT}.txt "$notices/"
+(cd "$source_dir/src/3rdparty" &&
+  find . -maxdepth 2 -type f \( -iname '*licen[cs]e*' -o -iname 'copying*' \) \
+    ! -path './android/*' ! -path './gradle/*' ! -path './wasm/*' ! -path './xcb/*' \
+    ! -path './freetype/*' ! -path './VulkanMemoryAllocator/*' -print0 |
+  xargs -0 cp --parents -t "$notices/3rdparty")
+
 # The plugins the editor and its tests link in statically.
 for plugin in platforms/libqwindows.a platforms/libqoffscreen.a styles/libqwindowsvistastyle.a; do
   [ -f "$qt_dir/plugins/$plugin" ] || echo "-- warning: Qt for Windows has no plugins/$plugin" >&2
