@@ -58,6 +58,19 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
   exit 0
 fi
 
+# One build at a time: a second run (another checkout's test command) waits for the first,
+# then finds the stamp matching.
+mkdir -p "$work_dir"
+exec 9>"$work_dir/.lock"
+if ! flock -n 9; then
+  echo "-- another build of Qt for Windows is running; waiting for it"
+  flock 9
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
+    echo "Qt for Windows is up to date in $qt_dir"
+    exit 0
+  fi
+fi
+
 started=$SECONDS
 echo "== Building a static Qt for Windows (qt6-base $source_version) into $qt_dir"
 mkdir -p "$work_dir"

@@ -31,7 +31,11 @@ echo "== Qt for Windows (static, MinGW-w64) in $qt_dir"
 mkdir -p build-win
 with_editor=ON
 # About half an hour the first time on two cores; the log says how far it is.
-if ! QVP_QT_WINDOWS_DIR=$qt_dir scripts/build-qt-windows.sh "$jobs" >build-win/qt-build.log 2>&1; then
+# QVP_SKIP_QT_WINDOWS=1 leaves the editor out on purpose.
+if [ "${QVP_SKIP_QT_WINDOWS:-0}" = 1 ]; then
+  echo "== Windows editor SKIPPED: QVP_SKIP_QT_WINDOWS=1; the core, qvpal and their tests run alone"
+  with_editor=OFF
+elif ! QVP_QT_WINDOWS_DIR=$qt_dir scripts/build-qt-windows.sh "$jobs" >build-win/qt-build.log 2>&1; then
   tail -n 20 build-win/qt-build.log
   echo "== Windows editor SKIPPED: Qt for Windows could not be built (build-win/qt-build.log);" \
        "the core, qvpal and their tests are built and run without it"
