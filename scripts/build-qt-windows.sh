@@ -40,10 +40,12 @@ done
 # What the editor needs, and nothing the editor does not: no OpenGL, D-Bus, SQL, network, ICU
 # or XML. Qt Test stays: the editor's UI tests use it. direct2d stays at its default (on): in
 # this Qt the DirectWrite font classes that the windows plugin links are built only with it.
-# Debian's source has the wintab headers removed, hence no tablet events.
+# Debian's source has the wintab headers removed, hence no tablet events. The offscreen
+# platform that the tests run on is built only with FreeType, so Qt's own copy is in; the
+# windows platform keeps drawing text with DirectWrite.
 configure_options=(
   -release -static -static-runtime -nomake tests -nomake examples
-  -no-opengl -no-dbus -no-icu -no-pkg-config -no-zstd -no-freetype
+  -no-opengl -no-dbus -no-icu -no-pkg-config -no-zstd -qt-freetype
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-doubleconversion
   -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-vulkan
@@ -156,12 +158,12 @@ cp "$source_dir"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,BSD-3-Clause,
 (cd "$source_dir/src/3rdparty" &&
   find . -maxdepth 2 -type f \( -iname '*licen[cs]e*' -o -iname 'copying*' \) \
     ! -path './android/*' ! -path './gradle/*' ! -path './wasm/*' ! -path './xcb/*' \
-    ! -path './freetype/*' ! -path './VulkanMemoryAllocator/*' -print0 |
+    ! -path './VulkanMemoryAllocator/*' -print0 |
   xargs -0 cp --parents -t "$notices/3rdparty")
 
 # The plugins the editor and its tests link in statically.
 for plugin in platforms/libqwindows.a platforms/libqoffscreen.a styles/libqwindowsvistastyle.a; do
-  [ -f "$qt_dir/plugins/$plugin" ] || echo "-- warning: Qt for Windows has no plugins/$plugin" >&2
+  [ -f "$qt_dir/plugins/$plugin" ] || { echo "build-qt-windows: no plugins/$plugin" >&2; exit 1; }
 done
 printf '%s\n' "$stamp_text" >"$stamp"
 echo "== Qt for Windows built in $((SECONDS - started)) s: $(du -sh "$qt_dir" | cut -f1) in $qt_dir"
