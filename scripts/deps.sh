@@ -6,7 +6,10 @@ packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchm
           xvfb xauth xdotool imagemagick desktop-file-utils appstream
           clang-format clang-14 libclang-rt-14-dev)
 # The Windows cross build and its tests under Wine: wanted, but the rest works without them.
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
+# dpkg-dev lets apt-get fetch and unpack Qt's source for the static Qt for Windows
+# (scripts/build-qt-windows.sh); the Qt host tools (moc, rcc, uic) come with qt6-base-dev.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev debian-archive-keyring
+                  fonts-dejavu-core)
 
 missing_of() {
   local p

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The Windows part of the test command: cross-builds the core, qvpal and the tests with
-# MinGW-w64, runs the tests under Wine, runs qvpal's end-to-end tests (from the Linux build in
-# build/) against qvpal.exe, and makes the Windows ZIP.
+# The Windows part of the test command: builds the static Qt for Windows when it is not there
+# yet (scripts/build-qt-windows.sh, once per machine), cross-builds the core, qvpal, the editor
+# and the tests with MinGW-w64, runs the tests under Wine (the editor's UI tests offscreen, its
+# display test on Xvfb), runs qvpal's end-to-end tests (from the Linux build in build/) against
+# qvpal.exe, and makes the Windows ZIP.
 #
 #   scripts/test-windows.sh [WERROR] [JOBS]      (WERROR: ON or OFF, as for -DQVP_WERROR)
 #
-# Skipped, with a line that says so, where the compiler or Wine is not installed.
+# Skipped, with a line that says so, where the compiler or Wine is not installed. Where Qt for
+# Windows cannot be built (no network for its source, say), the editor's part is skipped, with a
+# line, and the rest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,14 +26,35 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] ||
 fi
 
 started=$SECONDS
+qt_dir=${QVP_QT_WINDOWS_DIR:-$HOME/.cache/quorvex-pal/qt-6.4.2-mingw-static}
+echo "== Qt for Windows (static, MinGW-w64) in $qt_dir"
+mkdir -p build-win
+with_editor=ON
+# About half an hour the first time on two cores; the log says how far it is.
+# QVP_SKIP_QT_WINDOWS=1 leaves the editor out on purpose.
+if [ "${QVP_SKIP_QT_WINDOWS:-0}" = 1 ]; then
+  echo "== Windows editor SKIPPED: QVP_SKIP_QT_WINDOWS=1; the core, qvpal and their tests run alone"
+  with_editor=OFF
+elif ! QVP_QT_WINDOWS_DIR=$qt_dir scripts/build-qt-windows.sh "$jobs" >build-win/qt-build.log 2>&1; then
+  tail -n 20 build-win/qt-build.log
+  echo "== Windows editor SKIPPED: Qt for Windows could not be built (build-win/qt-build.log);" \
+       "the core, qvpal and their tests are built and run without it"
+  with_editor=OFF
+else
+  grep -E '^(Qt for Windows|== Qt for Windows)' build-win/qt-build.log || true
+fi
+
 echo "== Windows build (MinGW-w64 cross build)"
 cmake -S . -B build-win -G Ninja -DQVP_WERROR="$werror" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake -DQVP_QT_WINDOWS_DIR="$qt_dir" \
+  -DQVP_BUILD_APP=$with_editor >/dev/null
 cmake --build build-win -j "$jobs"
 
 echo "== Windows tests under Wine"
 # A prefix of the build's own, quiet, with no display and no Mono or Gecko to offer.
 export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The editor's UI tests run offscreen; its display test starts an X server of its own.
+export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
 "$wineserver" -k >/dev/null 2>&1 || true # a server left behind by an interrupted run
@@ -50,6 +75,10 @@ if [ -x build-win/cli/qvpal.exe ]; then
     echo "== qvpal.exe end to end SKIPPED: build/tests/cli/cli_e2e_tests is not built"
   fi
   echo "== Windows ZIP"
-  (cd build-win && cpack -G ZIP >/dev/null && ls qvpal-*-windows-x64.zip)
+  (cd build-win && rm -f quorvex-pal-*-windows-x64.zip && cpack -G ZIP >/dev/null &&
+    ls -l quorvex-pal-*-windows-x64.zip | awk '{ print $NF ": " $5 " bytes" }')
 fi
+for exe in build-win/ui/quorvex-pal.exe build-win/cli/qvpal.exe; do
+  [ -f "$exe" ] && echo "   $exe: $(stat -c %s "$exe") bytes"
+done
 echo "== Windows part took $((SECONDS - started)) s"

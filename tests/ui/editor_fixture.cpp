@@ -1,5 +1,6 @@
 #include "tests/ui/editor_fixture.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,12 +17,7 @@ Editor::Editor()
   image.WriteTo(rom);
   BuildTestImage(false).WriteTo(unknown);
   before = image.Bytes();
-  {
-    std::FILE* labels = std::fopen((dir / "S1.DAT").c_str(), "wb");
-    const std::string text = TestLabelText();
-    std::fwrite(text.data(), 1, text.size(), labels);
-    std::fclose(labels);
-  }
+  std::ofstream(dir / "S1.DAT", std::ios::binary) << TestLabelText();
   window = std::make_unique<Main>(store, dir.Path());
   window->SetGamePrompt([this](std::string_view, std::string_view, std::string_view) {
     ++prompts;

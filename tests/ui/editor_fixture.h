@@ -21,6 +21,14 @@
 #include "ui/main_window.h"
 #include "ui/swatch.h"
 
+// The environment variable that names the user's own data folder, where label files of the
+// user's come first.
+#ifdef _WIN32
+inline constexpr char USER_DATA_VARIABLE[] = "APPDATA";
+#else
+inline constexpr char USER_DATA_VARIABLE[] = "XDG_DATA_HOME";
+#endif
+
 // A temporary program directory with S1.DAT and two images, and the editor window over it.
 struct Editor
 {

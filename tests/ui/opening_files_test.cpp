@@ -157,7 +157,7 @@ TEST(OpeningFiles, TheUsersOwnLabelFileComesBeforeTheProgramsOne)
   for (std::size_t at = mine.find("Palette "); at != std::string::npos; at = mine.find("Palette "))
     mine.replace(at, 8, "Mine ");
   std::ofstream(data / "quorvex-pal" / "S1.DAT", std::ios::binary) << mine;
-  const ScopedEnv env("XDG_DATA_HOME", QByteArray::fromStdString(data.Path().string()));
+  const ScopedEnv env(USER_DATA_VARIABLE, QByteArray::fromStdString(data.Path().string()));
   editor.Load(editor.rom);
   EXPECT_EQ(editor.window->PaletteCombo().itemText(0), "1: Mine 1");
   EXPECT_EQ(editor.window->PaletteCombo().itemText(19), "20: Mine 20");

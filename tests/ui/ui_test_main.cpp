@@ -7,13 +7,15 @@
 
 #include <QApplication>
 
+#include "tests/ui/editor_fixture.h"
+
 int main(int argc, char* argv[])
 {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Label files of the user's own (XDG_DATA_HOME) never reach the tests; a test that wants
-  // some sets its own folder.
-  qputenv("XDG_DATA_HOME",
+  // Label files of the user's own (XDG_DATA_HOME, or APPDATA on Windows) never reach the
+  // tests; a test that wants some sets its own folder.
+  qputenv(USER_DATA_VARIABLE,
           QByteArray::fromStdString(
               (std::filesystem::temp_directory_path() / "qvp-no-user-data").string()));
   QApplication app(argc, argv);
