@@ -46,7 +46,7 @@ TEST(Commands, LoadPickStoreAndSaveChangeExactlyThatWordAndTheChecksum)
     title = dialog.windowTitle();
     filter = dialog.nameFilters().join(";");
     EXPECT_EQ(dialog.directory().absolutePath(),
-              QString::fromStdString(editor.dir.Path().string()));
+              QString::fromStdU16String(editor.dir.Path().generic_u16string()));
     dialog.findChild<QLineEdit*>("fileNameEdit")->setText("sonic.bin");
     static_cast<QDialog&>(dialog).accept(); // runs the file dialog's own checks
   });
@@ -86,7 +86,8 @@ TEST(Commands, DialogOffersThePreviouslyChosenFileAgain)
   });
   const auto slots_before = editor.store.Slots;
   editor.window->SMLoad_Click();
-  EXPECT_EQ(offered, QStringList{QString::fromStdString(editor.rom.string())});
+  // Qt spells paths with forward slashes on every system.
+  EXPECT_EQ(offered, QStringList{QString::fromStdU16String(editor.rom.generic_u16string())});
   EXPECT_EQ(std::filesystem::path(editor.store.RomPath), editor.rom);
   EXPECT_EQ(editor.store.Slots, slots_before);
 }

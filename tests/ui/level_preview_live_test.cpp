@@ -167,7 +167,10 @@ TEST(LevelPreviewLive, OpensOnTheStartViewAtTwiceTheSizeFollowingTheList)
   EXPECT_EQ(preview.ActChooser().count(), 3);
   EXPECT_EQ(preview.ActChooser().itemText(2), "Green Hill Zone act 3");
   EXPECT_EQ(preview.ActText(), QString("Green Hill Zone act 1, zoom 2") + QChar(0x00D7));
-  EXPECT_EQ(preview.View().viewport()->size(), QSize(640, 448));
+  // The whole start view at 2x; a toolbar wider than it (the Windows style's) shows more of
+  // the level to its right.
+  EXPECT_EQ(preview.View().viewport()->height(), 448);
+  EXPECT_GE(preview.View().viewport()->width(), 640);
 
   const LevelView& view = preview.View();
   // The corner of the start view that the level's tables give.

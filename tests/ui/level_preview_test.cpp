@@ -64,7 +64,10 @@ TEST(LevelPreview, F5OpensOneNonModalWindowAndRaisesItWhenOpen)
 
   // Sized for the start view at 2x (the picture's own test checks its 640 x 448).
   EXPECT_EQ(preview->View().Zoom(), 2);
-  EXPECT_EQ(preview->centralWidget()->size(), preview->View().sizeHint());
+  // The toolbar may make the window wider than the picture (the Windows style's wider
+  // buttons do), never narrower or taller.
+  EXPECT_EQ(preview->centralWidget()->height(), preview->View().sizeHint().height());
+  EXPECT_GE(preview->centralWidget()->width(), preview->View().sizeHint().width());
   // Nothing loaded: a sentence instead of a picture, no message box.
   EXPECT_FALSE(preview->Message().isEmpty());
   EXPECT_TRUE(editor.messages.empty());

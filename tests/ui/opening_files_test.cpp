@@ -22,9 +22,11 @@
 
 namespace {
 
+// A path as Qt spells it: forward slashes on every system, as QFileDialog and QDir hand
+// paths back.
 QString Q(const std::filesystem::path& path)
 {
-  return QString::fromStdString(path.string());
+  return QString::fromStdU16String(path.generic_u16string());
 }
 
 // Sends a drag carrying `urls` over the window and drops it; true when the window took it.
