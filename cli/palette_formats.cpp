@@ -327,9 +327,13 @@ std::optional<PaletteLines> ReadText(std::string_view text, std::string* error)
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
   std::size_t places = 0;
+  std::size_t first_extra = text.size(); // where the place after the last digit starts
   for (std::size_t at = PALETTE_TEXT_MARKER.size(); at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0u) != 0x80u)
+    if ((static_cast<unsigned char>(text[at]) & 0xC0u) != 0x80u) {
+      if (places == PALETTE_TEXT_DIGITS)
+        first_extra = at;
       ++places;
+    }
   }
   if (places < PALETTE_TEXT_DIGITS) {
     Fail(error, OffsetAt(text.size()) + "the text ends after " + std::to_string(places) +
@@ -337,8 +341,9 @@ std::optional<PaletteLines> ReadText(std::string_view text, std::string* error)
     return std::nullopt;
   }
   if (places > PALETTE_TEXT_DIGITS) {
-    Fail(error, "the text holds " + std::to_string(places) + " places after \"QVTP_\" where " +
-                    std::to_string(PALETTE_TEXT_DIGITS) + " digits belong");
+    Fail(error, OffsetAt(first_extra) + "the text holds " + std::to_string(places) +
+                    " places after \"QVTP_\" where " + std::to_string(PALETTE_TEXT_DIGITS) +
+                    " digits belong");
     return std::nullopt;
   }
   auto store = std::make_unique<PaletteStore>();

@@ -205,7 +205,7 @@ TEST(PaletteFormats, BadFilesFailWithTheLineOrOffset)
        "offset 196: the text ends after 191 of its 192 digits"},
       {PaletteFormat::Text, marker_and_digits.substr(0, 196) + "\r\n", 1,
        "offset 196: the text ends after 191 of its 192 digits"},
-      {PaletteFormat::Text, marker_and_digits + "0\n", 1, "193 places"},
+      {PaletteFormat::Text, marker_and_digits + "0\n", 1, "offset 197: the text holds 193 places"},
       {PaletteFormat::Bin, std::string(31, '\0'), 1, "offset 31: the file ends here"},
       {PaletteFormat::Bin, std::string(96, '\0'), 2, "offset 64: the file goes on"},
       {PaletteFormat::Gpl, "GIMP palette\n0 0 0\n", 1, "line 1: not a GIMP palette"},
