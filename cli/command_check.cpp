@@ -65,7 +65,7 @@ int RunCheck(const Options& options, const fs::path& program_dir, std::ostream& 
     return EXIT_FAILED;
   }
   std::string error;
-  const std::optional<RomFile> file = RomFile::Open(path, RomFile::Mode::Read, &error);
+  const std::optional<RomFile> file = OpenForReading(path, &error);
   if (!file) {
     err << "qvpal: " << path << ": cannot open it: " << error << "\n";
     return EXIT_FAILED;

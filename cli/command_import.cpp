@@ -103,55 +103,83 @@ int RunImport(const Options& options, const fs::path& program_dir, std::istream&
     err << "qvpal: " << file << ": " << error << "\n";
     return EXIT_FAILED;
   }
-  ImageInStore image = LoadImage(path, options, program_dir);
-  if (!ReportLoad(image, path, err))
-    return EXIT_FAILED;
-  const std::optional<std::size_t> k = EntryNumber(options, image, &error);
-  if (!k)
-    return Usage(err, "import", error);
-  PaletteStore& store = *image.store;
-  const PaletteEntry& entry = store.Entries[*k];
-  if (entry.LineCount == 0 || entry.LineCount > PALETTE_LINES || entry.Slot >= SLOT_COUNT) {
-    err << "qvpal: " << path << ": entry " << *k
-        << " has no colors in this image (its palette table row gives no line count)\n";
-    return EXIT_FAILED;
-  }
-  const std::size_t lines = entry.LineCount;
-  const std::optional<PaletteLines> colors = DecodePalette(*format, *bytes, lines, scale, &error);
-  if (!colors) {
-    err << "qvpal: " << file << ": " << error << "\n";
-    return EXIT_FAILED;
-  }
 
-  for (std::size_t line = 0; line < lines; ++line)
-    store.Slots[entry.Slot][line + 1] = (*colors)[line];
-  const std::vector<WordChange> changes = PlannedWordChanges(store);
-
-  const std::vector<std::size_t> sharing = SharingEntries(image, *k);
-  const std::string who =
-      "entry " + std::to_string(*k) + " \"" + TerminalText(LabelTextAsUtf8(entry.Name)) + "\"";
-  if (options.dry_run) {
-    for (const WordChange& change : changes) {
-      out << "entry " << change.entry << " line " << change.line << " color " << change.color
-          << " at " << HexText(change.offset, 6) << ": " << WordHex(change.old_word) << " -> "
-          << WordHex(change.new_word) << "\n";
+  // What the change found, for the report after it.
+  int status = EXIT_OK;
+  std::size_t changed_words = 0;
+  std::string who;
+  std::vector<std::size_t> sharing;
+  // The change, applied to the image as it is when it runs: under the lock for a real import,
+  // so that it goes on what another import has just written, not on what was there before.
+  const auto change = [&](ImageInStore& image) {
+    if (!ReportLoad(image, path, err)) {
+      status = EXIT_FAILED;
+      return false;
     }
-    out << who << ": " << changes.size() << (changes.size() == 1 ? " color word" : " color words")
+    const std::optional<std::size_t> k = EntryNumber(options, image, &error);
+    if (!k) {
+      status = Usage(err, "import", error);
+      return false;
+    }
+    PaletteStore& store = *image.store;
+    const PaletteEntry& entry = store.Entries[*k];
+    if (entry.LineCount == 0 || entry.LineCount > PALETTE_LINES || entry.Slot >= SLOT_COUNT) {
+      err << "qvpal: " << path << ": entry " << *k
+          << " has no colors in this image (its palette table row gives no line count)\n";
+      status = EXIT_FAILED;
+      return false;
+    }
+    const std::size_t lines = entry.LineCount;
+    const std::optional<PaletteLines> colors = DecodePalette(*format, *bytes, lines, scale, &error);
+    if (!colors) {
+      err << "qvpal: " << file << ": " << error << "\n";
+      status = EXIT_FAILED;
+      return false;
+    }
+    for (std::size_t line = 0; line < lines; ++line)
+      store.Slots[entry.Slot][line + 1] = (*colors)[line];
+    const std::vector<WordChange> changes = PlannedWordChanges(store);
+    changed_words = changes.size();
+    sharing = SharingEntries(image, *k);
+    who = "entry " + std::to_string(*k) + " \"" + TerminalText(LabelTextAsUtf8(entry.Name)) + "\"";
+    if (options.dry_run) {
+      for (const WordChange& word : changes) {
+        out << "entry " << word.entry << " line " << word.line << " color " << word.color << " at "
+            << HexText(word.offset, 6) << ": " << WordHex(word.old_word) << " -> "
+            << WordHex(word.new_word) << "\n";
+      }
+      return false;
+    }
+    return !changes.empty();
+  };
+
+  if (options.dry_run) {
+    // Nothing is written: a load that only reads.
+    ImageInStore image = LoadImage(path, options, program_dir);
+    change(image);
+    if (status != EXIT_OK)
+      return status;
+    out << who << ": " << changed_words << (changed_words == 1 ? " color word" : " color words")
         << " would change; dry run, nothing written\n";
     return EXIT_OK;
   }
-  if (!changes.empty()) {
-    const SaveResult saved = SaveRom(store);
-    if (!saved.ok) {
-      err << "qvpal: " << path << ": cannot save: " << saved.error << "\n";
-      return EXIT_FAILED;
-    }
+  std::optional<SaveResult> saved;
+  const ImageInStore image = ChangeImage(path, options, program_dir, change, &saved);
+  if (image.result.status != LoadStatus::Loaded && status == EXIT_OK) {
+    ReportLoad(image, path, err); // the load itself failed, before the change ran
+    return EXIT_FAILED;
   }
-  out << who << ": " << changes.size() << (changes.size() == 1 ? " color word" : " color words")
+  if (status != EXIT_OK)
+    return status;
+  if (saved && !saved->ok) {
+    err << "qvpal: " << path << ": cannot save: " << saved->error << "\n";
+    return EXIT_FAILED;
+  }
+  out << who << ": " << changed_words << (changed_words == 1 ? " color word" : " color words")
       << " changed";
   if (!sharing.empty())
     out << " (its colors are also those of entries " << EntryList(sharing) << ")";
-  out << (changes.empty() ? "; the image is left as it was\n" : "; saved\n");
+  out << (changed_words == 0 ? "; the image is left as it was\n" : "; saved\n");
   return EXIT_OK;
 }
 

@@ -20,6 +20,7 @@
 
 #include "cli/commands.h"
 #include "cli/palette_formats.h"
+#include "cli/safe_io.h"
 #include "cli/word_changes.h"
 #include "model/color_codec.h"
 #include "model/hex_text.h"
@@ -48,19 +49,23 @@ std::string WordHex(const std::optional<ColorWord>& word)
 std::string JsonString(std::string_view text)
 {
   std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const TextCharacter character = CharacterAt(text, at);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20) {
+    } else if (character.unsafe && !character.not_utf8) {
+      // Controls and bidirectional controls as escapes: the same string to a JSON reader, and
+      // nothing a terminal acts on.
       static constexpr char DIGITS[] = "0123456789abcdef";
-      out += "\\u00";
-      out += DIGITS[byte >> 4];
-      out += DIGITS[byte & 0xF];
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4)
+        out += DIGITS[(character.code >> static_cast<unsigned>(shift)) & 0xF];
     } else {
-      out += c;
+      out.append(text, at, character.length);
     }
+    at += character.length;
   }
   return out + "\"";
 }
@@ -140,32 +145,72 @@ std::vector<fs::path> LabelDirs(const Options& options, const fs::path& program_
   return dirs;
 }
 
+namespace {
+
+// The prompt that --game answers: without --game the empty reply gives up, so an unknown
+// header is refused instead of guessed. Never shown.
+GamePrompt PromptOf(const Options& options, bool& asked)
+{
+  const std::optional<int> game =
+      options.game ? WholeNumber(*options.game, 1, GAME_COUNT) : std::nullopt;
+  return [game, &asked](std::string_view, std::string_view, std::string_view) {
+    asked = true;
+    return game ? std::to_string(*game) : std::string();
+  };
+}
+
+// What ImageInStore knows beside the load's result: the game's entries and its label file.
+void NoteLoad(ImageInStore& image, const std::vector<fs::path>& dirs)
+{
+  if (image.result.status != LoadStatus::Loaded)
+    return;
+  if (const GameInfo* info = CurrentGame(*image.store)) {
+    image.count = std::min<std::size_t>(info->EntryCount, MAX_ENTRY);
+    image.label_file = FindLabelFile(dirs, info->LabelFile);
+    std::error_code ec;
+    image.label_found = fs::is_regular_file(image.label_file, ec);
+  }
+}
+
+} // namespace
+
 ImageInStore LoadImage(const std::string& path, const Options& options, const fs::path& program_dir)
 {
   ImageInStore image;
   InitTables(*image.store);
   image.store->RomPath = path;
-  // The prompt is never shown: --game answers it, and without --game the empty reply gives
-  // up, so an unknown header is refused instead of guessed.
-  const std::optional<int> game =
-      options.game ? WholeNumber(*options.game, 1, GAME_COUNT) : std::nullopt;
   bool asked = false;
-  const GamePrompt prompt = [&](std::string_view, std::string_view, std::string_view) {
-    asked = true;
-    return game ? std::to_string(*game) : std::string();
-  };
   SilentList list;
   const std::vector<fs::path> dirs = LabelDirs(options, program_dir);
-  image.result = LoadRom(*image.store, prompt, list, dirs);
+  image.result = LoadRom(*image.store, PromptOf(options, asked), list, dirs);
   image.from_prompt = asked;
-  if (image.result.status == LoadStatus::Loaded) {
-    if (const GameInfo* info = CurrentGame(*image.store)) {
-      image.count = std::min<std::size_t>(info->EntryCount, MAX_ENTRY);
-      image.label_file = FindLabelFile(dirs, info->LabelFile);
-      std::error_code ec;
-      image.label_found = fs::is_regular_file(image.label_file, ec);
-    }
-  }
+  NoteLoad(image, dirs);
+  return image;
+}
+
+ImageInStore ChangeImage(const std::string& path, const Options& options,
+                         const fs::path& program_dir,
+                         const std::function<bool(ImageInStore&)>& change,
+                         std::optional<SaveResult>* saved)
+{
+  ImageInStore image;
+  InitTables(*image.store);
+  image.store->RomPath = path;
+  bool asked = false;
+  SilentList list;
+  const std::vector<fs::path> dirs = LabelDirs(options, program_dir);
+  const StoreChange in_store = [&](PaletteStore&, const LoadResult& loaded) {
+    image.result = loaded;
+    image.from_prompt = asked;
+    NoteLoad(image, dirs);
+    return change(image);
+  };
+  const ChangeResult result =
+      LoadChangeAndSave(*image.store, PromptOf(options, asked), list, dirs, in_store);
+  image.result = result.load;
+  image.from_prompt = asked;
+  NoteLoad(image, dirs);
+  *saved = result.save;
   return image;
 }
 
@@ -189,6 +234,15 @@ bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream
     break;
   }
   const PaletteStore& store = *image.store;
+  const std::uint64_t table_end = store.Loaded.TableOffset + 8 * image.count;
+  if (image.result.valid_rows == 0 && store.Loaded.Size && *store.Loaded.Size < table_end) {
+    // Not a release qvpal does not know: a file cut short.
+    err << "qvpal: " << path << ": the file ends at " << HexText(*store.Loaded.Size, 4)
+        << ", before the end of the palette table of game " << int{store.GameType} << " ("
+        << image.count << " rows at " << HexText(store.Loaded.TableOffset, 4) << " to "
+        << HexText(table_end, 4) << "): the image is cut short\n";
+    return false;
+  }
   if (image.result.valid_rows == 0) {
     // The offset read: Sonic 2's releases keep the table in different places.
     err << "qvpal: " << path << ": no row of the palette table of game " << int{store.GameType}
@@ -263,6 +317,16 @@ std::string EntryFileName(std::size_t k, std::string_view name, PaletteFormat fo
     number.insert(0, 1, '0');
   const std::string part = FileNamePart(name);
   return number + (part.empty() ? "" : "-" + part) + "." + std::string(FormatExtension(format));
+}
+
+std::optional<RomFile> OpenForReading(const std::string& path, std::string* error)
+{
+  std::optional<RomFile> file = RomFile::Open(PathFromUtf8(path), RomFile::Mode::Read, error);
+  if (file && file->LockShared(SAVE_LOCK_WAIT, error) == RomFile::LockResult::Busy) {
+    *error = std::string(SAVE_BUSY_LOADING);
+    return std::nullopt;
+  }
+  return file;
 }
 
 std::optional<std::size_t> EntryNumber(const Options& options, const ImageInStore& image,

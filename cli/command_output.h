@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@
 #include "model/palette_store.h"
 #include "rom/front_end.h"
 #include "rom/palette_loader.h"
+#include "rom/palette_writer.h"
+#include "rom/rom_file.h"
 
 namespace qvpal_cli {
 
@@ -54,8 +57,19 @@ std::vector<std::filesystem::path> LabelDirs(const Options& options,
                                              const std::filesystem::path& program_dir);
 ImageInStore LoadImage(const std::string& path, const Options& options,
                        const std::filesystem::path& program_dir);
-// Reports why the image cannot be used and returns false, or warns about missing labels
-// and returns true.
+// Loads the image, runs `change` on it and, when that returns true, saves the changed colors
+// into `saved`, all in one step under the image's exclusive save lock (LoadChangeAndSave): what
+// `change` sees is the image as it is, and nobody writes it in between.
+ImageInStore ChangeImage(const std::string& path, const Options& options,
+                         const std::filesystem::path& program_dir,
+                         const std::function<bool(ImageInStore&)>& change,
+                         std::optional<SaveResult>* saved);
+// The image open for reading under its save lock shared, as a load holds it: a save in
+// progress is waited for, as long as saves wait, and never read half done.
+std::optional<RomFile> OpenForReading(const std::string& path, std::string* error);
+// Reports why the image cannot be used (it cannot be opened, names no game, ends before its
+// palette table or has none of its rows where the game keeps them) and returns false, or warns
+// about missing labels and returns true.
 bool ReportLoad(const ImageInStore& image, const std::string& path, std::ostream& err);
 // The entries other than k whose colors are k's (rows with one address share a slot).
 std::vector<std::size_t> SharingEntries(const ImageInStore& image, std::size_t k);

@@ -13,6 +13,7 @@
 #include "cli/safe_io.h"
 #include "level/level_picture.h"
 #include "rom/front_end.h"
+#include "rom/label_file.h"
 #include "rom/rom_file.h"
 
 namespace fs = std::filesystem;
@@ -57,8 +58,7 @@ constexpr std::uint64_t MAX_IMAGE_BYTES = 16u << 20; // four times the largest g
 std::optional<std::vector<std::uint8_t>> ReadImageBytes(const std::string& path, std::ostream& err)
 {
   std::string error;
-  const std::optional<RomFile> file =
-      RomFile::Open(PathFromUtf8(path), RomFile::Mode::Read, &error);
+  const std::optional<RomFile> file = OpenForReading(path, &error);
   const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
   if (!file || !size) {
     err << "qvpal: " << path << ": cannot open it: " << (error.empty() ? "read error" : error)
@@ -183,7 +183,8 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
   std::string why_not;
   const std::vector<LevelAct> acts = ActsOfEntry(store, static_cast<std::uint8_t>(*k), &why_not);
   if (acts.empty()) {
-    err << "qvpal: " << path << ": " << why_not << "\n";
+    // The sentence may name the entry by its label, in the label file's own character set.
+    err << "qvpal: " << path << ": " << LabelTextAsUtf8(why_not) << "\n";
     return EXIT_FAILED;
   }
   if (static_cast<std::size_t>(*act_number) > acts.size()) {

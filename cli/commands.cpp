@@ -7,6 +7,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_set.h"
+#include "cli/safe_io.h"
 
 #ifndef QVP_VERSION
 #define QVP_VERSION "unknown"
@@ -81,8 +82,11 @@ const CommandInfo* FindCommand(std::string_view name)
 } // namespace
 
 int RunQvpal(const std::vector<std::string>& args, const fs::path& program_dir, std::istream& in,
-             std::ostream& out, std::ostream& err)
+             std::ostream& out, std::ostream& raw_err)
 {
+  // Every message, whatever text of a label, an image or a path it carries, reaches the
+  // terminal with its unsafe characters escaped.
+  TerminalStream err(raw_err);
   if (args.empty()) {
     err << "Usage: qvpal COMMAND [ARGUMENTS] [OPTIONS]; 'qvpal --help' lists the commands.\n";
     return EXIT_USAGE;

@@ -146,6 +146,13 @@ ChunkGrid SimpleLayout(const Reader& in, std::uint64_t offset, std::uint32_t ram
 {
   const std::uint32_t width = NeedWord(in, offset, "layout") / 256u + 1u;
   const std::uint32_t height = (NeedWord(in, offset, "layout") & 0xFFu) + 1u;
+  // The game copies the rows into memory that holds this many: a larger layout would run over
+  // the other plane's rows and what follows them, which no level of the game does.
+  if (width > ram_columns || height > ram_rows)
+    throw Failure{"the layout at " + HexText(offset) + " is " + std::to_string(width) + " x " +
+                  std::to_string(height) + " chunks, more than the game's " +
+                  std::to_string(ram_columns) + " x " + std::to_string(ram_rows) +
+                  ": it is damaged"};
   if (!in.Has(offset + 2, std::uint64_t{width} * height))
     throw Failure{"the layout at " + HexText(offset) + " runs past the end of the image"};
   ChunkGrid grid;
@@ -392,6 +399,29 @@ ChunkGrid Sonic3KPlane(const std::vector<std::uint8_t>& layout, bool background)
   return grid;
 }
 
+// The sizes a layout's header asks for, refused when they are more than the format holds: 32
+// row pointers per plane, rows of at most 100h chunks (the camera's reach), and the rows of
+// both planes in the 1000h bytes after the 88h bytes of header and pointers.
+void CheckSonic3KLayoutSize(const std::vector<std::uint8_t>& layout, std::uint64_t offset)
+{
+  const auto word = [&layout](std::size_t at) -> std::uint32_t {
+    return at + 1 < layout.size() ? std::uint32_t(layout[at] << 8 | layout[at + 1]) : 0u;
+  };
+  const std::uint32_t fg_columns = word(0), bg_columns = word(2);
+  const std::uint32_t fg_rows = word(4), bg_rows = word(6);
+  constexpr std::uint32_t MAX_COLUMNS = 0x100;
+  constexpr std::uint32_t MAX_ROWS = 32;
+  constexpr std::uint64_t ROW_BYTES = S3K_LAYOUT_BYTES - 0x88;
+  if (fg_columns <= MAX_COLUMNS && bg_columns <= MAX_COLUMNS && fg_rows <= MAX_ROWS &&
+      bg_rows <= MAX_ROWS &&
+      std::uint64_t{fg_columns} * fg_rows + std::uint64_t{bg_columns} * bg_rows <= ROW_BYTES)
+    return;
+  throw Failure{"the layout at " + HexText(offset) + " asks for a foreground of " +
+                std::to_string(fg_columns) + " x " + std::to_string(fg_rows) +
+                " chunks and a background of " + std::to_string(bg_columns) + " x " +
+                std::to_string(bg_rows) + ", more than a layout holds: it is damaged"};
+}
+
 void LoadSonic3K(const Reader& in, std::uint8_t game, const LevelAct& act, DecodeCache& cache,
                  LevelData& data)
 {
@@ -445,6 +475,7 @@ void LoadSonic3K(const Reader& in, std::uint8_t game, const LevelAct& act, Decod
   std::vector<std::uint8_t> layout(in.Image().begin() + static_cast<std::ptrdiff_t>(layout_at),
                                    in.Image().begin() +
                                        static_cast<std::ptrdiff_t>(layout_at + count));
+  CheckSonic3KLayoutSize(layout, layout_at);
   data.Foreground = Sonic3KPlane(layout, false);
   data.Background = Sonic3KPlane(layout, true);
 

@@ -44,6 +44,10 @@ std::string TextAt(const RomFile& image, std::uint64_t offset, std::size_t lengt
   return text;
 }
 
+constexpr std::uint8_t GAME_COUNT = 6;
+
+} // namespace
+
 // The game number that the header decides, or nothing when the manual choice must decide.
 std::optional<std::uint8_t> GameFromHeader(const RomFile& image)
 {
@@ -68,10 +72,6 @@ std::optional<std::uint8_t> GameFromHeader(const RomFile& image)
   return std::nullopt;
 }
 
-constexpr std::uint8_t GAME_COUNT = 6;
-
-} // namespace
-
 std::optional<std::uint8_t> ConvertPromptReply(std::string_view reply)
 {
   return ToUnsigned8(RoundHalfEven(NumericValue(reply)));
@@ -91,7 +91,11 @@ IdentifyResult IdentifyGame(PaletteStore& store, const GamePrompt& prompt)
   }
 
   image.reset(); // no file stays open while the modal prompt waits for the user
+  return AskForGame(store, prompt);
+}
 
+IdentifyResult AskForGame(PaletteStore& store, const GamePrompt& prompt)
+{
   // Manual choice. A reply that does not convert keeps the previous answer: at the first
   // prompt that is 0, which gives up.
   std::uint8_t answer = 0;

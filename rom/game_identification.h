@@ -8,6 +8,8 @@
 #include "model/palette_store.h"
 #include "rom/front_end.h"
 
+class RomFile;
+
 enum class IdentifyStatus
 {
   Identified, // GameType names the image's game
@@ -36,6 +38,12 @@ inline constexpr std::string_view PROMPT_MESSAGE =
 // Decides which game the image at RomPath holds from its cartridge header, asking through
 // the prompt when the header names none of the known games. Sets GameType and nothing else.
 IdentifyResult IdentifyGame(PaletteStore& store, const GamePrompt& prompt);
+
+// Its two steps: the game the open image's header names, or nothing when it names none of
+// them (or a known name with an unknown serial); and the prompt, asked until a reply gives a
+// game or gives up (Identified or GaveUp; sets GameType when Identified).
+std::optional<std::uint8_t> GameFromHeader(const RomFile& image);
+IdentifyResult AskForGame(PaletteStore& store, const GamePrompt& prompt);
 
 // The game number that a prompt reply gives, or nothing when the reply does not convert
 // (its rounded value lies outside 0 to 255).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -201,24 +202,130 @@ struct PaletteBlock
   }
 };
 
-} // namespace
-
-LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
-                   const std::filesystem::path& label_dir)
+// How a load holds the image's save lock while it reads.
+enum class LockKind
 {
-  return LoadRom(store, prompt, list, std::vector<std::filesystem::path>{label_dir});
+  Shared,   // a load: other loads read alongside, saves wait
+  Exclusive // a load that a change and a save follow (LoadChangeAndSave)
+};
+
+// The image open under its save lock, a journal that a stopped save left applied first.
+struct HeldImage
+{
+  std::filesystem::path real_path; // resolved once; everything is done through it
+  std::optional<RomFile> file;
+  bool busy = false;       // another save held the lock for longer than the wait
+  bool not_opened = false; // the file could not be opened (in the mode the lock asks for)
+  std::string error;       // why the file is not open
+  std::string notices;     // what became of journals, for the user
+};
+
+void AddNotice(std::string& notices, const std::string& text)
+{
+  // A journal that could not be dealt with is said once, however often it was met.
+  if (text.empty() || notices.find(text) != std::string::npos)
+    return;
+  notices += (notices.empty() ? "" : "\n") + text;
 }
 
-LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
-                   const std::vector<std::filesystem::path>& label_dirs)
+// Opens the image and takes its lock. A journal found while holding the lock belongs to a save
+// that stopped part-way (no save runs while the lock is held), so it is applied, under the
+// exclusive lock, before anything is read: a load never reads a half-written image.
+void OpenUnderLock(HeldImage& held, LockKind kind, std::chrono::milliseconds wait)
 {
-  // Before anything is read, so that what is read is the image as it was before that save.
-  std::string journal_notice = RecoverInterruptedSave(PathFromUtf8(store.RomPath)).message;
-  const IdentifyResult identified = IdentifyGame(store, prompt);
-  if (identified.status == IdentifyStatus::GaveUp)
-    return {LoadStatus::GaveUp, {}, 0, std::move(journal_notice), {}};
-  if (identified.status == IdentifyStatus::CannotOpen)
-    return {LoadStatus::CannotOpen, identified.error, 0, std::move(journal_notice), {}};
+  constexpr int RECOVERIES = 2; // a second save may stop between a recovery and the relock
+  int recoveries = 0;
+  for (;;) {
+    std::string error;
+    const RomFile::Mode mode =
+        kind == LockKind::Exclusive ? RomFile::Mode::ReadWrite : RomFile::Mode::Read;
+    std::optional<RomFile> file = RomFile::Open(held.real_path, mode, &error);
+    if (!file) {
+      held.not_opened = true;
+      held.error = error;
+      return;
+    }
+    const RomFile::LockResult lock = kind == LockKind::Exclusive ? file->LockExclusive(wait, &error)
+                                                                 : file->LockShared(wait, &error);
+    if (lock == RomFile::LockResult::Busy) {
+      held.busy = true;
+      held.error = std::string(SAVE_BUSY_LOADING);
+      return;
+    }
+    if (lock == RomFile::LockResult::Failed && kind == LockKind::Exclusive) {
+      held.error = "It cannot be locked for saving: " + error;
+      return;
+    }
+    // Where the system cannot lock the file at all, a load reads it unlocked.
+    if (kind == LockKind::Exclusive) {
+      AddNotice(held.notices, RecoverFromJournal(*file, held.real_path).message);
+      held.file = std::move(file);
+      return;
+    }
+    const std::vector<std::filesystem::path> places = JournalPlaces(*file, held.real_path);
+    if (!JournalFileAt(places) || recoveries == RECOVERIES) {
+      AddNotice(held.notices, ReportTakenPlaces(places).message);
+      held.file = std::move(file);
+      return;
+    }
+    ++recoveries;
+    file.reset();
+    std::optional<RomFile> writable =
+        RomFile::Open(held.real_path, RomFile::Mode::ReadWrite, &error);
+    if (!writable) {
+      AddNotice(held.notices, "A save of this image did not finish, and the image cannot be "
+                              "opened for writing to put back its old bytes (" +
+                                  error +
+                                  "). Its journal is kept and applied when the image can be "
+                                  "written.");
+      recoveries = RECOVERIES;
+      continue;
+    }
+    if (writable->LockExclusive(wait, &error) == RomFile::LockResult::Busy) {
+      held.busy = true;
+      held.error = std::string(SAVE_BUSY_LOADING);
+      return;
+    }
+    const JournalRecovery recovery = RecoverFromJournal(*writable, held.real_path);
+    AddNotice(held.notices, recovery.message);
+    if (recovery.outcome == JournalRecovery::Outcome::Kept)
+      recoveries = RECOVERIES;
+  }
+}
+
+// LoadRom, holding the lock of `kind` from before the first read of the image to the last;
+// with `keep`, the image stays open and locked in it for the caller.
+LoadResult LoadHeld(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                    const std::vector<std::filesystem::path>& label_dirs, LockKind kind,
+                    std::chrono::milliseconds wait, HeldImage& held)
+{
+  // The path is resolved once: the file read, the journal looked for and the lock are one
+  // file's, whatever links lead to it.
+  if (!store.RomPath.empty())
+    held.real_path = CanonicalImagePath(PathFromUtf8(store.RomPath));
+  OpenUnderLock(held, kind, wait);
+  if (!held.file)
+    return {LoadStatus::CannotOpen, held.error, 0, std::move(held.notices), {}};
+
+  if (const std::optional<std::uint8_t> named = GameFromHeader(*held.file)) {
+    store.GameType = *named;
+  } else {
+    const std::uint8_t before = store.GameType;
+    // No file stays open, and no load holds up saves, while the modal prompt waits for the
+    // user. A load for a change keeps its lock: its prompt is answered without waiting.
+    if (kind == LockKind::Shared)
+      held.file.reset();
+    if (AskForGame(store, prompt).status == IdentifyStatus::GaveUp)
+      return {LoadStatus::GaveUp, {}, 0, std::move(held.notices), {}};
+    if (!held.file) {
+      OpenUnderLock(held, kind, wait);
+      if (!held.file) {
+        store.GameType = before;
+        return {LoadStatus::CannotOpen, held.error, 0, std::move(held.notices), {}};
+      }
+    }
+  }
+  const RomFile& image = *held.file;
 
   const GameInfo* game = CurrentGame(store);
   const GameInfo no_game{};
@@ -233,18 +340,14 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
   for (std::size_t k = 1; k <= count; ++k)
     list.AddItem(std::to_string(k) + ": " + store.Entries[k].Name);
 
-  // The image was closed after identification; a failure to reopen it leaves every row
-  // without a pointer.
-  std::optional<RomFile> image = RomFile::Open(PathFromUtf8(store.RomPath), RomFile::Mode::Read);
-  const RomFile* file = image ? &*image : nullptr;
+  // Everything below is read from the one open file, under the lock: the checksum rule is
+  // decided on the image as a whole save left it.
   LoadedImage& loaded = store.Loaded;
   loaded = LoadedImage{};
-  const std::optional<std::uint64_t> table_offset = PointerTableOffset(store, *game, file);
-  ReadImageIdentity(file, table_offset.value_or(0), table_offset ? ROW_BYTES * count : 0, loaded);
-  if (image) {
-    const std::optional<ImageChecksum> checksum = ReadImageChecksum(*image);
-    loaded.ChecksumValid = checksum && checksum->stored == checksum->sum;
-  }
+  const std::optional<std::uint64_t> table_offset = PointerTableOffset(store, *game, &image);
+  ReadImageIdentity(&image, table_offset.value_or(0), table_offset ? ROW_BYTES * count : 0, loaded);
+  const std::optional<ImageChecksum> checksum = ReadImageChecksum(image);
+  loaded.ChecksumValid = checksum && checksum->stored == checksum->sum;
   const std::vector<std::uint8_t>& table = loaded.Table;
   const std::uint64_t table_end = loaded.TableOffset + ROW_BYTES * count;
 
@@ -292,10 +395,10 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
     end = std::max(end, address + LINE_BYTES * lines[k]);
   }
   PaletteBlock block;
-  if (image && first < end && end - first <= MAX_SINGLE_READ) {
+  if (first < end && end - first <= MAX_SINGLE_READ) {
     block.start = first;
     block.bytes.resize(static_cast<std::size_t>(end - first));
-    block.bytes.resize(image->ReadAt(first, block.bytes));
+    block.bytes.resize(image.ReadAt(first, block.bytes));
   } else {
     end = 0; // no block: every row reads its own bytes
   }
@@ -310,18 +413,69 @@ LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& l
     std::span<const std::uint8_t> present;
     if (auto part = block.Part(address, length, end))
       present = *part;
-    else if (image)
-      present = std::span(own).first(image->ReadAt(address, std::span(own).first(length)));
+    else
+      present = std::span(own).first(image.ReadAt(address, std::span(own).first(length)));
     DecodeColors(present, lines[k], store.Slots[k], fill);
   }
-  image.reset();
   store.Baseline = store.Slots;
 
-  LoadResult result{LoadStatus::Loaded, {}, 0, std::move(journal_notice), std::move(label_warning)};
+  LoadResult result{LoadStatus::Loaded, {}, 0, std::move(held.notices), std::move(label_warning)};
   for (std::size_t k = 1; k <= count; ++k)
     result.valid_rows += store.Entries[k].LineCount > 0 ? 1U : 0U;
 
-  // The selection runs the list's handler, which must see the complete new store.
+  // The selection runs the list's handler, which must see the complete new store, and (a
+  // window drawing the palette) no file held open or locked. A load for a change keeps both.
+  if (kind == LockKind::Shared)
+    held.file.reset();
   list.SelectItem(0);
+  return result;
+}
+
+} // namespace
+
+LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                   const std::filesystem::path& label_dir)
+{
+  return LoadRom(store, prompt, list, std::vector<std::filesystem::path>{label_dir});
+}
+
+LoadResult LoadRom(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                   const std::vector<std::filesystem::path>& label_dirs,
+                   std::chrono::milliseconds lock_wait)
+{
+  HeldImage held; // closed, and its lock let go, on the way out
+  return LoadHeld(store, prompt, list, label_dirs, LockKind::Shared, lock_wait, held);
+}
+
+ChangeResult LoadChangeAndSave(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
+                               const std::vector<std::filesystem::path>& label_dirs,
+                               const StoreChange& change, std::chrono::milliseconds lock_wait)
+{
+  ChangeResult result;
+  HeldImage held;
+  result.load = LoadHeld(store, prompt, list, label_dirs, LockKind::Exclusive, lock_wait, held);
+  std::string cannot_write;
+  if (result.load.status == LoadStatus::CannotOpen && held.not_opened) {
+    // Not to be opened for writing (read-only, say): the change may still turn out to change
+    // nothing, which needs no writing, so a load that only reads goes ahead.
+    cannot_write = result.load.error;
+    held = HeldImage{};
+    result.load = LoadHeld(store, prompt, list, label_dirs, LockKind::Shared, lock_wait, held);
+    held.file.reset();
+  }
+  if (result.load.status != LoadStatus::Loaded || !change(store, result.load))
+    return result;
+  if (!held.file) {
+    result.save = SaveResult{false, cannot_write};
+    return result;
+  }
+  if (held.file->MarkedReadOnly()) {
+    result.save = SaveResult{false, SystemReason(EACCES)};
+    return result;
+  }
+  result.save =
+      SaveLockedImage(store, *held.file, held.real_path,
+                      [](RomFile& image, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                         std::string* error) { return image.WriteAt(offset, bytes, error); });
   return result;
 }

@@ -210,9 +210,10 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
     return {}; // nothing loaded: nothing to write, and no file is touched
 
   // Opening for writing first means a file that cannot be written gets no byte at all.
-  // Never created or truncated: a path that names no file stays that way.
+  // Never created or truncated: a path that names no file stays that way. The path is resolved
+  // once: the file opened and the folder its journal goes to are the same file's.
   std::string error;
-  const std::filesystem::path path = PathFromUtf8(store.RomPath);
+  const std::filesystem::path path = CanonicalImagePath(PathFromUtf8(store.RomPath));
   std::optional<RomFile> image = RomFile::Open(path, RomFile::Mode::ReadWrite, &error);
   if (!image)
     return {false, error};
@@ -225,35 +226,43 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
   case RomFile::LockResult::Locked:
     break;
   case RomFile::LockResult::Busy:
-    return {false, "Another program is saving this image right now. Try again when it has "
-                   "finished; nothing was written."};
+    return {false, std::string(SAVE_BUSY_SAVING)};
   case RomFile::LockResult::Failed:
     return {false, "It cannot be locked for saving: " + error};
   }
+  return SaveLockedImage(store, *image, path, writer);
+}
+
+SaveResult SaveLockedImage(PaletteStore& store, RomFile& image,
+                           const std::filesystem::path& real_path, const ImageWriter& writer)
+{
+  if (RowCount(store) == 0)
+    return {};
+  std::string error;
   // A save that stopped part-way before this one is undone first, so that this one starts
   // from an image that is whole.
-  const JournalRecovery leftover = RecoverFromJournal(*image, path);
+  const JournalRecovery leftover = RecoverFromJournal(image, real_path);
   if (leftover.outcome == JournalRecovery::Outcome::Kept)
     return {false, leftover.message};
-  if (std::optional<std::string> changed = ImageChangedSinceLoad(*image, store.Loaded))
+  if (std::optional<std::string> changed = ImageChangedSinceLoad(image, store.Loaded))
     return {false, *changed};
 
   const std::vector<WordWrite> writes = PendingWrites(store);
 
   // Every read the checksum needs happens before the first write, so that a read error
   // stops the save with the file untouched.
-  const std::optional<OldWords> old_words = ReadOldWords(*image, writes);
+  const std::optional<OldWords> old_words = ReadOldWords(image, writes);
   if (!old_words)
     return {false, "Its colors cannot be read: " + SystemReason(EIO)};
   std::optional<ChecksumTracker> checksum;
   if (store.Loaded.ChecksumValid) {
-    checksum = ChecksumTracker::Start(*image, *old_words);
+    checksum = ChecksumTracker::Start(image, *old_words);
     if (!checksum)
       return {false, "Its header checksum cannot be read: " + SystemReason(EIO)};
   }
 
   // The journal: every word about to be written with its bytes now and after the save.
-  SaveJournal journal = JournalFor(*image, path);
+  SaveJournal journal = JournalFor(image, real_path);
   {
     std::vector<std::pair<std::uint64_t, ColorWord>> last; // the word that stays at each offset
     last.reserve(writes.size());
@@ -293,7 +302,8 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
     AdoptWritten(store, writes);
     return {};
   }
-  const std::optional<std::filesystem::path> journal_path = WriteJournal(path, journal, &error);
+  const std::optional<std::filesystem::path> journal_path =
+      WriteJournal(image, real_path, journal, &error);
   if (!journal_path)
     return {false, "No journal of the save can be written, so nothing was written: " + error};
 
@@ -303,14 +313,13 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
     std::string undo_error;
     bool undone = true;
     for (const JournalWord& word : journal.words)
-      undone = undone && writer(*image, word.offset, word.old_bytes, &undo_error);
-    undone = undone && image->Sync(&undo_error);
+      undone = undone && writer(image, word.offset, word.old_bytes, &undo_error);
+    undone = undone && image.Sync(&undo_error);
     if (!undone)
       return {false, reason + ". Putting the image back failed too (" + undo_error +
                          "); it is put back from the save's journal, " +
                          Utf8FromPath(*journal_path) + ", when it is next loaded."};
-    std::error_code ec;
-    std::filesystem::remove(*journal_path, ec);
+    RemoveName(*journal_path);
     return {false, reason + ". The image was put back as it was; nothing was changed."};
   };
 
@@ -326,23 +335,22 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
       run[length++] = writes[at].word.Second;
       ++at;
     } while (at < writes.size() && writes[at].row == row && writes[at].offset == start + length);
-    if (!writer(*image, start, std::span(run.data(), length), &error))
+    if (!writer(image, start, std::span(run.data(), length), &error))
       return roll_back(error);
   }
   if (new_checksum) {
     const std::array<std::uint8_t, 2> word = {static_cast<std::uint8_t>(*new_checksum >> 8),
                                               static_cast<std::uint8_t>(*new_checksum)};
-    if (!writer(*image, CHECKSUM_OFFSET, word, &error))
+    if (!writer(image, CHECKSUM_OFFSET, word, &error))
       return roll_back(error);
   }
-  if (!image->Sync(&error))
+  if (!image.Sync(&error))
     return roll_back(error);
-  std::error_code ec;
-  if (!std::filesystem::remove(*journal_path, ec) && ec) {
+  if (std::string reason; !RemoveName(*journal_path, &reason)) {
     // Left behind, the journal would undo this complete save at the next load.
     AdoptWritten(store, writes);
     return {false, "The colors were saved, but the save's journal " + Utf8FromPath(*journal_path) +
-                       " cannot be deleted (" + ec.message() +
+                       " cannot be deleted (" + reason +
                        "). Delete it before the image is loaded again, or that load undoes "
                        "the save."};
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -42,6 +43,8 @@ std::vector<WordWrite> PendingWrites(const PaletteStore& store);
 // nothing.
 //
 // All or nothing, one save at a time:
+// - RomPath is resolved once (CanonicalImagePath): the file opened is the one the name leads
+//   to through every link, and its journal goes beside that file.
 // - It holds the image's save lock (RomFile::LockExclusive) from before its identity check to
 //   its last write, waiting at most SAVE_LOCK_WAIT for another save to finish, else fails
 //   with a message that another program is saving the image. The checksum's sum and the old
@@ -50,8 +53,9 @@ std::vector<WordWrite> PendingWrites(const PaletteStore& store);
 // - A journal left by a save that stopped part-way is applied first (see save_journal.h).
 // - Refuses, writing nothing, a file that is no longer the image that was loaded (its
 //   length, name, serial or pointer table differ) and one whose checksum cannot be read.
-// - Before the first write it writes and syncs the save's journal; when no journal can be
-//   written anywhere, it fails with the image untouched. Then it writes the changed words,
+// - Before the first write it creates and syncs the save's journal as a new file, never over
+//   anything at its name (see save_journal.h); when no journal can be created anywhere, it
+//   fails with the image untouched. Then it writes the changed words,
 //   the checksum word last, syncs the image and deletes the journal.
 // - On a failure part-way it writes the old bytes of every journalled word back at once and
 //   reports the reason; when even that fails the journal stays, and the next load puts the
@@ -70,3 +74,9 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer);
 // The same with another wait for the save lock.
 SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
                    std::chrono::milliseconds lock_wait);
+
+// The save itself, on an image the caller has open for writing at `real_path` (resolved) and
+// holds the exclusive save lock of (see LoadChangeAndSave): a leftover journal applied, the
+// identity check, the journal, the writes.
+SaveResult SaveLockedImage(PaletteStore& store, RomFile& image,
+                           const std::filesystem::path& real_path, const ImageWriter& writer);

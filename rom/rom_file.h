@@ -88,11 +88,23 @@ public:
     Failed // the system cannot lock this file; the reason is in `error`
   };
   LockResult LockExclusive(std::chrono::milliseconds wait, std::string* error = nullptr);
+  // The same lock shared, as a load holds it while it reads: any number of loads hold it at
+  // once, and none while a save holds it exclusively.
+  LockResult LockShared(std::chrono::milliseconds wait, std::string* error = nullptr);
 
   // The open file's identity.
   std::optional<FileIdentity> Identity() const;
 
+  // How many names (hard links) the file has.
+  std::optional<std::uint64_t> LinkCount() const;
+
+  // The user who owns the file (POSIX), or nothing where the system keeps owners otherwise
+  // (Windows).
+  std::optional<std::uint64_t> Owner() const;
+
 private:
+  LockResult Lock(bool exclusive, std::chrono::milliseconds wait, std::string* error);
+
   // A file descriptor (POSIX) or a HANDLE (Windows); -1 stands for none on both.
   using NativeHandle = std::intptr_t;
   static constexpr NativeHandle NO_HANDLE = -1;
@@ -126,6 +138,59 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // The identity of the file that `path` names, through links; nothing when there is none.
 std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
+
+// The path made absolute with every symbolic link (and, on Windows, every other reparse point)
+// on the way resolved: the name of the file itself, in the folder that really holds it. As
+// much of it as exists is resolved; where the system cannot say, the absolute path.
+std::filesystem::path ResolvedPath(const std::filesystem::path& path);
+
+// The user this process runs as (POSIX), or nothing (Windows).
+std::optional<std::uint64_t> CurrentUser();
+
+// What a path names by itself, a last symbolic link (or reparse point) not followed.
+enum class PathKind
+{
+  Missing, // nothing, or nothing this process can see
+  File,    // a regular file
+  Link,    // a symbolic link or another reparse point, whether it leads anywhere or not
+  Folder,
+  Pipe,
+  Other // a device, a socket
+};
+PathKind KindOfPath(const std::filesystem::path& path);
+// "a symbolic link", "a folder", ...: the kind as the middle of a sentence.
+std::string_view PathKindText(PathKind kind);
+
+// Creates a file at `path` that holds `bytes`, on the device together with its name (the folder
+// is synced too where the system allows). Never follows a link and never opens, truncates or
+// replaces anything already at the path (O_CREAT | O_EXCL | O_NOFOLLOW, or CREATE_NEW without
+// following a reparse point): a file, a link (dangling or not), a pipe or a folder there gives
+// Exists and is left as it is. A file it created and could not finish is deleted again.
+enum class CreateResult
+{
+  Created,
+  Exists,
+  Failed
+};
+CreateResult CreateNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           std::string* error = nullptr);
+
+// Deletes the name `path` (a link itself, never what it leads to), then syncs the folder where
+// the system allows, so that the deletion too is on the device. True when the name is gone.
+bool RemoveName(const std::filesystem::path& path, std::string* error = nullptr);
+
+// What ReadRegularFile read.
+struct RegularFileBytes
+{
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::uint64_t> owner; // the user who owns the file, where the system says
+};
+// At most `max_bytes` + 1 bytes from the start of the regular file at `path`, without
+// following a last link and without waiting on a pipe: a link, a pipe, a folder or a device
+// there gives nothing, with the reason in `error`.
+std::optional<RegularFileBytes> ReadRegularFile(const std::filesystem::path& path,
+                                                std::uint64_t max_bytes,
+                                                std::string* error = nullptr);
 
 // Writes `bytes` as the whole content of the file at `path`, creating it when missing. When
 // the file that the path leads to (through a link, or as another hard link) is `never_over`,

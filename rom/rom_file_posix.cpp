@@ -215,11 +215,22 @@ bool RomFile::Sync(std::string* error)
 
 RomFile::LockResult RomFile::LockExclusive(std::chrono::milliseconds wait, std::string* error)
 {
+  return Lock(true, wait, error);
+}
+
+RomFile::LockResult RomFile::LockShared(std::chrono::milliseconds wait, std::string* error)
+{
+  return Lock(false, wait, error);
+}
+
+RomFile::LockResult RomFile::Lock(bool exclusive, std::chrono::milliseconds wait,
+                                  std::string* error)
+{
   const int fd = Descriptor(m_handle);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
       return LockResult::Locked;
     int reason = errno;
     if (reason == EINTR)
@@ -229,7 +240,7 @@ RomFile::LockResult RomFile::LockExclusive(std::chrono::milliseconds wait, std::
       // the process rather than to the open file; the whole file is locked.
       struct flock range
       {};
-      range.l_type = F_WRLCK;
+      range.l_type = exclusive ? F_WRLCK : F_RDLCK;
       range.l_whence = SEEK_SET;
       if (::fcntl(fd, F_SETLK, &range) == 0)
         return LockResult::Locked;
@@ -254,6 +265,75 @@ std::optional<FileIdentity> RomFile::Identity() const
     return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<std::uint64_t> RomFile::LinkCount() const
+{
+  struct stat info
+  {};
+  if (::fstat(Descriptor(m_handle), &info) != 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_nlink);
+}
+
+std::optional<std::uint64_t> RomFile::Owner() const
+{
+  struct stat info
+  {};
+  if (::fstat(Descriptor(m_handle), &info) != 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_uid);
+}
+
+std::optional<std::uint64_t> CurrentUser()
+{
+  return static_cast<std::uint64_t>(::geteuid());
+}
+
+std::filesystem::path ResolvedPath(const std::filesystem::path& path)
+{
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec)
+    absolute = path;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : resolved;
+}
+
+PathKind KindOfPath(const std::filesystem::path& path)
+{
+  struct stat info
+  {};
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+    return PathKind::Missing;
+  if (S_ISREG(info.st_mode))
+    return PathKind::File;
+  if (S_ISLNK(info.st_mode))
+    return PathKind::Link;
+  if (S_ISDIR(info.st_mode))
+    return PathKind::Folder;
+  if (S_ISFIFO(info.st_mode))
+    return PathKind::Pipe;
+  return PathKind::Other;
+}
+
+std::string_view PathKindText(PathKind kind)
+{
+  switch (kind) {
+  case PathKind::Missing:
+    return "nothing";
+  case PathKind::File:
+    return "a file";
+  case PathKind::Link:
+    return "a symbolic link";
+  case PathKind::Folder:
+    return "a folder";
+  case PathKind::Pipe:
+    return "a named pipe";
+  case PathKind::Other:
+    break;
+  }
+  return "a device or a socket";
 }
 
 std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path)
@@ -287,7 +367,110 @@ bool SyncFolderOf(const std::filesystem::path& path, std::string* error)
   return synced;
 }
 
+// Writes all the bytes at the descriptor's position; the errno value of a failure, or 0.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes)
+{
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return put < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 } // namespace
+
+CreateResult CreateNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           std::string* error)
+{
+  // O_EXCL fails on any name already there, a dangling link included, and never opens a
+  // named pipe; O_NOFOLLOW says the same of a link where O_EXCL alone would not be checked.
+  int fd = -1;
+  do {
+    fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int reason = errno;
+    SetError(error, reason);
+    return reason == EEXIST || reason == ELOOP ? CreateResult::Exists : CreateResult::Failed;
+  }
+  int reason = WriteAll(fd, bytes);
+  if (reason == 0 && ::fsync(fd) != 0)
+    reason = errno;
+  if (::close(fd) != 0 && reason == 0)
+    reason = errno;
+  if (reason == 0 && SyncFolderOf(path, error))
+    return CreateResult::Created;
+  if (reason != 0)
+    SetError(error, reason);
+  ::unlink(path.c_str()); // the name is this call's own file: a part of it serves nobody
+  return CreateResult::Failed;
+}
+
+bool RemoveName(const std::filesystem::path& path, std::string* error)
+{
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    SetError(error, errno);
+    return false;
+  }
+  // The name is gone either way; the folder's sync only makes that last through a power cut.
+  SyncFolderOf(path, nullptr);
+  return true;
+}
+
+std::optional<RegularFileBytes> ReadRegularFile(const std::filesystem::path& path,
+                                                std::uint64_t max_bytes, std::string* error)
+{
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      if (error)
+        *error = "Is a symbolic link, not a regular file";
+    } else {
+      SetError(error, errno);
+    }
+    return std::nullopt;
+  }
+  const auto fail = [&](std::string reason) -> std::optional<RegularFileBytes> {
+    ::close(fd);
+    if (error)
+      *error = std::move(reason);
+    return std::nullopt;
+  };
+  struct stat info
+  {};
+  if (::fstat(fd, &info) != 0)
+    return fail(SystemReason(errno));
+  if (std::string reason = NotRegularReason(info.st_mode); !reason.empty())
+    return fail(std::move(reason));
+  RegularFileBytes read;
+  read.owner = static_cast<std::uint64_t>(info.st_uid);
+  const std::uint64_t wanted = std::min<std::uint64_t>(
+      max_bytes + 1, info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size) + 1);
+  read.bytes.resize(static_cast<std::size_t>(wanted));
+  std::size_t done = 0;
+  while (done < read.bytes.size()) {
+    const ssize_t got = ::read(fd, read.bytes.data() + done, read.bytes.size() - done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return fail(SystemReason(errno));
+    if (got == 0)
+      break;
+    done += static_cast<std::size_t>(got);
+  }
+  read.bytes.resize(done);
+  ::close(fd);
+  return read;
+}
 
 WholeFileResult WriteWholeFile(const std::filesystem::path& path,
                                std::span<const std::uint8_t> bytes, bool durable,
@@ -319,15 +502,8 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
   // A new file is empty already: truncating it would only cost the file system work.
   if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
     return fail(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return fail(put < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int reason = WriteAll(fd, bytes); reason != 0)
+    return fail(reason);
   if (durable && ::fsync(fd) != 0)
     return fail(errno);
   if (::close(fd) != 0) {

@@ -363,12 +363,23 @@ bool RomFile::Sync(std::string* error)
 
 RomFile::LockResult RomFile::LockExclusive(std::chrono::milliseconds wait, std::string* error)
 {
+  return Lock(true, wait, error);
+}
+
+RomFile::LockResult RomFile::LockShared(std::chrono::milliseconds wait, std::string* error)
+{
+  return Lock(false, wait, error);
+}
+
+RomFile::LockResult RomFile::Lock(bool exclusive, std::chrono::milliseconds wait,
+                                  std::string* error)
+{
   const auto deadline = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::milliseconds(1);
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   for (;;) {
     OVERLAPPED at = At(LOCK_BYTE);
-    if (::LockFileEx(Native(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                     &at))
+    if (::LockFileEx(Native(m_handle), flags, 0, 1, 0, &at))
       return LockResult::Locked;
     const DWORD reason = ::GetLastError();
     if (reason != ERROR_LOCK_VIOLATION && reason != ERROR_IO_PENDING) {
@@ -387,6 +398,104 @@ std::optional<FileIdentity> RomFile::Identity() const
   return IdentityOfHandle(Native(m_handle));
 }
 
+std::optional<std::uint64_t> RomFile::LinkCount() const
+{
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(Native(m_handle), &info))
+    return std::nullopt;
+  return info.nNumberOfLinks;
+}
+
+std::optional<std::uint64_t> RomFile::Owner() const
+{
+  return std::nullopt; // owners are security identifiers here, not numbers
+}
+
+std::optional<std::uint64_t> CurrentUser()
+{
+  return std::nullopt;
+}
+
+std::filesystem::path ResolvedPath(const std::filesystem::path& path)
+{
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec)
+    absolute = path;
+  absolute = absolute.lexically_normal();
+  // The system's own name for the file it opens, reparse points followed. No access is asked
+  // for, so that a file others hold open without sharing still answers.
+  const HANDLE file =
+      ::CreateFileW(absolute.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A file that does not exist yet: its folder resolved, its own name as given.
+    if (absolute.has_parent_path() && absolute.parent_path() != absolute && absolute.has_filename())
+      return ResolvedPath(absolute.parent_path()) / absolute.filename();
+    return absolute;
+  }
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(
+        file, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) {
+      name.clear();
+      break;
+    }
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(length + 1);
+  }
+  ::CloseHandle(file);
+  if (name.empty())
+    return absolute;
+  // \\?\C:\... and \\?\UNC\server\share\...: the plain forms of the same names.
+  constexpr std::wstring_view UNC_PREFIX = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
+  if (name.starts_with(UNC_PREFIX))
+    name = L"\\\\" + name.substr(UNC_PREFIX.size());
+  else if (name.starts_with(LONG_PREFIX))
+    name = name.substr(LONG_PREFIX.size());
+  return std::filesystem::path(name);
+}
+
+PathKind KindOfPath(const std::filesystem::path& path)
+{
+  if (path.empty())
+    return PathKind::Missing;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return PathKind::Missing;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return PathKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return PathKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+    return PathKind::Other;
+  return PathKind::File;
+}
+
+std::string_view PathKindText(PathKind kind)
+{
+  switch (kind) {
+  case PathKind::Missing:
+    return "nothing";
+  case PathKind::File:
+    return "a file";
+  case PathKind::Link:
+    return "a symbolic link or another reparse point";
+  case PathKind::Folder:
+    return "a folder";
+  case PathKind::Pipe:
+    return "a named pipe";
+  case PathKind::Other:
+    break;
+  }
+  return "a device";
+}
+
 std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path)
 {
   if (path.empty())
@@ -400,6 +509,126 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path)
   const std::optional<FileIdentity> identity = IdentityOfHandle(file);
   ::CloseHandle(file);
   return identity;
+}
+
+namespace {
+
+// Writes all the bytes at the handle's position; the Windows error of a failure, or 0.
+DWORD WriteAll(HANDLE file, std::span<const std::uint8_t> bytes)
+{
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!::WriteFile(file, bytes.data() + done, CallBytes(bytes.size() - done), &put, nullptr))
+      return ::GetLastError();
+    if (put == 0)
+      return ERROR_IO_DEVICE;
+    done += put;
+  }
+  return 0;
+}
+
+// Flushes the folder's entries to the device. Only some file systems take a flush of a folder
+// (NTFS, with write access to it); elsewhere the file's own flush is all there is.
+void FlushFolderOf(const std::filesystem::path& path)
+{
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty())
+    folder = L".";
+  const HANDLE handle = ::CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return;
+  ::FlushFileBuffers(handle);
+  ::CloseHandle(handle);
+}
+
+} // namespace
+
+CreateResult CreateNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           std::string* error)
+{
+  // CREATE_NEW fails on any name already there; FILE_FLAG_OPEN_REPARSE_POINT keeps a link there
+  // from being followed to its target.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD reason = ::GetLastError();
+    SetError(error, reason);
+    return reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS ? CreateResult::Exists
+                                                                         : CreateResult::Failed;
+  }
+  DWORD reason = WriteAll(file, bytes);
+  if (reason == 0 && !::FlushFileBuffers(file))
+    reason = ::GetLastError();
+  ::CloseHandle(file);
+  if (reason == 0) {
+    FlushFolderOf(path);
+    return CreateResult::Created;
+  }
+  SetError(error, reason);
+  ::DeleteFileW(path.c_str()); // the name is this call's own file: a part of it serves nobody
+  return CreateResult::Failed;
+}
+
+bool RemoveName(const std::filesystem::path& path, std::string* error)
+{
+  // DeleteFileW deletes a link itself, never its target.
+  if (!::DeleteFileW(path.c_str())) {
+    const DWORD reason = ::GetLastError();
+    if (reason != ERROR_FILE_NOT_FOUND && reason != ERROR_PATH_NOT_FOUND) {
+      SetError(error, reason);
+      return false;
+    }
+  }
+  FlushFolderOf(path);
+  return true;
+}
+
+std::optional<RegularFileBytes> ReadRegularFile(const std::filesystem::path& path,
+                                                std::uint64_t max_bytes, std::string* error)
+{
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetError(error, ::GetLastError());
+    return std::nullopt;
+  }
+  const auto fail = [&](std::string reason) -> std::optional<RegularFileBytes> {
+    ::CloseHandle(file);
+    if (error)
+      *error = std::move(reason);
+    return std::nullopt;
+  };
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return fail(WindowsReason(::GetLastError()));
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return fail("Is a symbolic link or another reparse point, not a regular file");
+  if (std::string reason = NotRegularReason(file); !reason.empty())
+    return fail(std::move(reason));
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0)
+    return fail(WindowsReason(::GetLastError()));
+  RegularFileBytes read;
+  read.bytes.resize(static_cast<std::size_t>(
+      std::min<std::uint64_t>(max_bytes + 1, static_cast<std::uint64_t>(size.QuadPart) + 1)));
+  std::size_t done = 0;
+  while (done < read.bytes.size()) {
+    DWORD got = 0;
+    if (!::ReadFile(file, read.bytes.data() + done, CallBytes(read.bytes.size() - done), &got,
+                    nullptr))
+      return fail(WindowsReason(::GetLastError()));
+    if (got == 0)
+      break;
+    done += got;
+  }
+  read.bytes.resize(done);
+  ::CloseHandle(file);
+  return read;
 }
 
 WholeFileResult WriteWholeFile(const std::filesystem::path& path,
@@ -428,15 +657,8 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
     if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
       return fail(::GetLastError());
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    if (!::WriteFile(file, bytes.data() + done, CallBytes(bytes.size() - done), &put, nullptr))
-      return fail(::GetLastError());
-    if (put == 0)
-      return fail(ERROR_IO_DEVICE);
-    done += put;
-  }
+  if (const DWORD reason = WriteAll(file, bytes); reason != 0)
+    return fail(reason);
   if (durable && !::FlushFileBuffers(file))
     return fail(::GetLastError());
   ::CloseHandle(file);

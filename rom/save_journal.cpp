@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<std::uint8_t, 8> MAGIC = {'Q', 'V', 'P', 'J', 'R', 'N', 'L', 0};
-constexpr std::uint16_t VERSION = 1;
+constexpr std::uint16_t VERSION = 2;
+constexpr std::uint16_t VERSION_WITHOUT_IDENTITY = 1;
 constexpr std::size_t HEAD_BYTES = 16;
 constexpr std::size_t CRC_BYTES = 4;
 constexpr std::size_t WORD_RECORD_BYTES = 12;
@@ -82,6 +83,16 @@ std::uint64_t PathHash(std::string_view text)
   return hash;
 }
 
+// 16 hexadecimal digits of a hash: a short, stable part of a file name.
+std::string HashText(std::uint64_t value)
+{
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hash;
+  for (int i = 0; i < 16; ++i, value >>= 4)
+    hash.insert(hash.begin(), DIGITS[value & 0xF]);
+  return hash;
+}
+
 fs::path WithSuffix(const fs::path& path, std::string_view suffix)
 {
   return PathFromUtf8(Utf8FromPath(path) + std::string(suffix));
@@ -97,7 +108,10 @@ std::optional<std::string> Mismatch(const SaveJournal& journal, const RomFile& i
                                     const fs::path& image_path)
 {
   const SaveJournal now = JournalFor(image, image_path);
-  if (journal.image_path != now.image_path)
+  // The file it was written for, by any name, or the same name: a device number may change
+  // when a removable disk comes back, but the path does not.
+  const bool same_file = journal.identity && now.identity && *journal.identity == *now.identity;
+  if (!same_file && journal.image_path != now.image_path)
     return "it was written for another image, " + journal.image_path;
   if (journal.image_size != now.image_size)
     return "the image is " + std::to_string(now.image_size) + " bytes long now but was " +
@@ -130,6 +144,14 @@ fs::path SetAside(const fs::path& place)
   return ec ? place : aside;
 }
 
+std::string TakenMessage(const fs::path& place, PathKind kind)
+{
+  return Shown(place) + " is where a save of this image puts its journal, but it is " +
+         std::string(PathKindText(kind)) +
+         ", not a journal. It was not opened and was left as it is; saves put their journal "
+         "elsewhere.";
+}
+
 JournalRecovery ApplyJournal(RomFile& image, const fs::path& image_path, const fs::path& place)
 {
   using Outcome = JournalRecovery::Outcome;
@@ -137,20 +159,39 @@ JournalRecovery ApplyJournal(RomFile& image, const fs::path& image_path, const f
   std::string error;
   std::optional<SaveJournal> journal;
   std::string why;
-  {
-    const std::optional<RomFile> file = RomFile::Open(place, RomFile::Mode::Read, &error);
-    if (!file)
-      return {Outcome::Kept, "A save of this image did not finish, but its journal " + shown +
-                                 " cannot be read (" + error +
-                                 "). The image was left as it is; it may hold part of that save."};
-    const std::optional<std::uint64_t> size = file->Size();
-    if (!size || *size > MAX_JOURNAL_BYTES) {
-      why = "it is too long for a journal";
-    } else if (const auto bytes = file->BytesAt(0, static_cast<std::size_t>(*size))) {
-      journal = DecodeJournal(*bytes, &why);
-    } else {
-      why = "it cannot be read whole";
+  // Never through a link, never waiting on a pipe: what is read is the file at this name.
+  const std::optional<RegularFileBytes> file = ReadRegularFile(place, MAX_JOURNAL_BYTES, &error);
+  if (!file) {
+    if (const PathKind kind = KindOfPath(place); kind != PathKind::File) {
+      if (kind == PathKind::Missing)
+        return {};
+      return {Outcome::Refused, TakenMessage(place, kind)};
     }
+    return {Outcome::Kept, "A save of this image did not finish, but its journal " + shown +
+                               " cannot be read (" + error +
+                               "). The image was left as it is; it may hold part of that save."};
+  }
+  if (file->bytes.empty()) {
+    // A save stopped between creating its journal and writing it: it wrote nothing yet.
+    RemoveName(place);
+    return {};
+  }
+  const std::optional<std::uint64_t> image_owner = image.Owner();
+  const std::optional<std::uint64_t> me = CurrentUser();
+  if (file->bytes.size() > MAX_JOURNAL_BYTES) {
+    why = "it is too long for a journal";
+  } else if (file->owner && image_owner && me && *file->owner != *image_owner &&
+             *file->owner != *me) {
+    // Anyone who may create files in the image's folder (a shared or sticky one) could leave
+    // a journal there; only the image's owner's saves and this user's are trusted.
+    const fs::path aside = SetAside(place);
+    return {Outcome::Refused, "A journal of an unfinished save, " + shown +
+                                  ", belongs to another user than the image's owner or this "
+                                  "one. It was not applied and the image was not changed; the "
+                                  "journal is kept as " +
+                                  Shown(aside) + "."};
+  } else {
+    journal = DecodeJournal(file->bytes, &why);
   }
   if (!journal) {
     // A save writes the image only once its journal is complete and on the device, so a
@@ -182,8 +223,7 @@ JournalRecovery ApplyJournal(RomFile& image, const fs::path& image_path, const f
     return {Outcome::Kept, "A save of this image did not finish, and its old bytes could not be "
                            "synced to the device (" +
                                error + "). The journal " + shown + " is kept."};
-  std::error_code ec;
-  fs::remove(place, ec); // left behind, it would only put back the same bytes again
+  RemoveName(place); // left behind, it would only put back the same bytes again
   const std::size_t count = journal->words.size();
   return {Outcome::Restored, "The last save of this image did not finish. Its " +
                                  std::to_string(count) +
@@ -192,18 +232,31 @@ JournalRecovery ApplyJournal(RomFile& image, const fs::path& image_path, const f
                                  "before that save."};
 }
 
-// A folder or a device of the journal's name is no journal.
-bool Exists(const fs::path& path)
+// The state folder's journal under the name earlier versions gave it, from the image's path.
+std::optional<fs::path> JournalInStateDirByPath(const fs::path& real_path)
 {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  const std::optional<fs::path> state = UserStateDir();
+  if (!state)
+    return std::nullopt;
+  return *state / "quorvex-pal" /
+         PathFromUtf8(Utf8FromPath(real_path.filename()) + "-" +
+                      HashText(PathHash(Utf8FromPath(real_path))) + std::string(JOURNAL_SUFFIX));
 }
 
-std::vector<fs::path> JournalPlaces(const fs::path& image_path)
+// The places a save tries, in order.
+std::vector<fs::path> WritePlaces(const RomFile& image, const fs::path& real_path)
 {
-  std::vector<fs::path> places = {JournalBesideImage(image_path)};
-  if (std::optional<fs::path> state = JournalInStateDir(image_path))
-    places.push_back(*state);
+  std::vector<fs::path> places = {JournalBesideImage(real_path)};
+  if (const std::optional<FileIdentity> identity = image.Identity()) {
+    if (std::optional<fs::path> state = JournalInStateDir(real_path, *identity)) {
+      // Another name of the file would look for a journal beside itself, not beside this one;
+      // all its names look in the state folder.
+      if (image.LinkCount().value_or(1) > 1)
+        places.insert(places.begin(), *state);
+      else
+        places.push_back(*state);
+    }
+  }
   return places;
 }
 
@@ -234,6 +287,9 @@ std::vector<std::uint8_t> EncodeJournal(const SaveJournal& journal)
                WORD_RECORD_BYTES * journal.words.size());
   Put(body, journal.image_path.size(), 4);
   body.insert(body.end(), journal.image_path.begin(), journal.image_path.end());
+  const FileIdentity identity = journal.identity.value_or(FileIdentity{});
+  Put(body, identity.device, 8);
+  Put(body, identity.file, 8);
   Put(body, journal.image_size, 8);
   Put(body, journal.name.size(), 2);
   body.insert(body.end(), journal.name.begin(), journal.name.end());
@@ -269,7 +325,7 @@ std::optional<SaveJournal> DecodeJournal(std::span<const std::uint8_t> bytes, st
   const std::uint64_t version = head.Number(2);
   head.Number(2);
   const std::uint64_t length = head.Number(4);
-  if (version != VERSION)
+  if (version != VERSION && version != VERSION_WITHOUT_IDENTITY)
     return fail("it is of a format version this program does not know");
   if (length != bytes.size() - HEAD_BYTES - CRC_BYTES)
     return fail("its length is not the one it records: it was cut short or added to");
@@ -282,6 +338,12 @@ std::optional<SaveJournal> DecodeJournal(std::span<const std::uint8_t> bytes, st
   SaveJournal journal;
   const std::vector<std::uint8_t> path = body.Run(body.Number(4));
   journal.image_path.assign(path.begin(), path.end());
+  if (version == VERSION) {
+    FileIdentity identity;
+    identity.device = body.Number(8);
+    identity.file = body.Number(8);
+    journal.identity = identity;
+  }
   journal.image_size = body.Number(8);
   journal.name = body.Run(body.Number(2));
   journal.serial = body.Run(body.Number(2));
@@ -303,105 +365,98 @@ std::optional<SaveJournal> DecodeJournal(std::span<const std::uint8_t> bytes, st
 
 fs::path CanonicalImagePath(const fs::path& image)
 {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(image, ec);
-  if (ec)
-    absolute = image;
-  const fs::path canonical = fs::weakly_canonical(absolute, ec);
-  return ec ? absolute.lexically_normal() : canonical;
+  return ResolvedPath(image);
 }
 
-fs::path JournalBesideImage(const fs::path& image)
+fs::path JournalBesideImage(const fs::path& real_path)
 {
-  return WithSuffix(image, JOURNAL_SUFFIX);
+  return WithSuffix(real_path, JOURNAL_SUFFIX);
 }
 
-std::optional<fs::path> JournalInStateDir(const fs::path& image)
+std::optional<fs::path> JournalInStateDir(const fs::path& real_path, const FileIdentity& identity)
 {
   const std::optional<fs::path> state = UserStateDir();
   if (!state)
     return std::nullopt;
-  const fs::path canonical = CanonicalImagePath(image);
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string hash;
-  for (std::uint64_t value = PathHash(Utf8FromPath(canonical)), i = 0; i < 16; ++i, value >>= 4)
-    hash.insert(hash.begin(), DIGITS[value & 0xF]);
+  const std::string key = std::to_string(identity.device) + ":" + std::to_string(identity.file);
   return *state / "quorvex-pal" /
-         PathFromUtf8(Utf8FromPath(canonical.filename()) + "-" + hash +
+         PathFromUtf8(Utf8FromPath(real_path.filename()) + "-" + HashText(PathHash(key)) +
                       std::string(JOURNAL_SUFFIX));
 }
 
-SaveJournal JournalFor(const RomFile& image, const fs::path& image_path)
+std::vector<fs::path> JournalPlaces(const RomFile& image, const fs::path& real_path)
+{
+  std::vector<fs::path> places = WritePlaces(image, real_path);
+  if (std::optional<fs::path> by_path = JournalInStateDirByPath(real_path))
+    places.push_back(*by_path);
+  return places;
+}
+
+bool JournalFileAt(const std::vector<fs::path>& places)
+{
+  return std::any_of(places.begin(), places.end(),
+                     [](const fs::path& place) { return KindOfPath(place) == PathKind::File; });
+}
+
+SaveJournal JournalFor(const RomFile& image, const fs::path& real_path)
 {
   LoadedImage identity;
   ReadImageIdentity(&image, 0, 0, identity);
   SaveJournal journal;
-  journal.image_path = Utf8FromPath(CanonicalImagePath(image_path));
+  journal.image_path = Utf8FromPath(real_path);
+  journal.identity = image.Identity();
   journal.image_size = identity.Size.value_or(0);
   journal.name = std::move(identity.Name);
   journal.serial = std::move(identity.Serial);
   return journal;
 }
 
-std::optional<fs::path> WriteJournal(const fs::path& image_path, const SaveJournal& journal,
-                                     std::string* error)
+std::optional<fs::path> WriteJournal(const RomFile& image, const fs::path& real_path,
+                                     const SaveJournal& journal, std::string* error)
 {
   const std::vector<std::uint8_t> bytes = EncodeJournal(journal);
-  const fs::path beside = JournalBesideImage(image_path);
-  std::string beside_error;
-  if (WriteWholeFile(beside, bytes, true, std::nullopt, &beside_error) == WholeFileResult::Written)
-    return beside;
-  std::error_code ec;
-  if (fs::is_regular_file(beside, ec))
-    fs::remove(beside, ec); // a part of one would only be refused at the next load
-  std::string state_error = "the environment names no state folder";
-  if (const std::optional<fs::path> state = JournalInStateDir(image_path)) {
-    fs::create_directories(state->parent_path(), ec);
-    if (WriteWholeFile(*state, bytes, true, std::nullopt, &state_error) == WholeFileResult::Written)
-      return state;
-    if (fs::is_regular_file(*state, ec))
-      fs::remove(*state, ec);
-    state_error = Shown(*state) + ": " + state_error;
+  std::string reasons;
+  for (const fs::path& place : WritePlaces(image, real_path)) {
+    std::error_code ec;
+    if (place.parent_path() != real_path.parent_path())
+      fs::create_directories(place.parent_path(), ec);
+    std::string reason;
+    if (CreateNewFile(place, bytes, &reason) == CreateResult::Created)
+      return place;
+    reasons += (reasons.empty() ? "" : "; ") + Shown(place) + ": " + reason;
   }
+  if (!UserStateDir())
+    reasons += "; the environment names no state folder";
   if (error)
-    *error = Shown(beside) + ": " + beside_error + "; " + state_error;
+    *error = reasons;
   return std::nullopt;
 }
 
-JournalRecovery RecoverFromJournal(RomFile& image, const fs::path& image_path)
+JournalRecovery ReportTakenPlaces(const std::vector<fs::path>& places)
 {
   JournalRecovery result;
-  for (const fs::path& place : JournalPlaces(image_path)) {
-    if (!Exists(place))
+  for (const fs::path& place : places) {
+    const PathKind kind = KindOfPath(place);
+    if (kind == PathKind::Missing || kind == PathKind::File)
       continue;
-    JournalRecovery one = ApplyJournal(image, image_path, place);
-    // The outcome that asks most of the user stands for all.
-    if (one.outcome > result.outcome)
-      result.outcome = one.outcome;
-    result.message += (result.message.empty() ? "" : "\n") + one.message;
+    result.outcome = JournalRecovery::Outcome::Refused;
+    result.message += (result.message.empty() ? "" : "\n") + TakenMessage(place, kind);
   }
   return result;
 }
 
-JournalRecovery RecoverInterruptedSave(const fs::path& image_path, std::chrono::milliseconds wait)
+JournalRecovery RecoverFromJournal(RomFile& image, const fs::path& real_path)
 {
-  if (image_path.empty())
-    return {};
-  // Two looks for a file on every load; the image is opened for writing only when one is there.
-  const std::vector<fs::path> places = JournalPlaces(image_path);
-  if (std::none_of(places.begin(), places.end(), Exists))
-    return {};
-  std::string error;
-  std::optional<RomFile> image = RomFile::Open(image_path, RomFile::Mode::ReadWrite, &error);
-  if (!image) {
-    return {JournalRecovery::Outcome::Kept,
-            "A save of this image did not finish, and the image cannot be opened for writing "
-            "to put back its old bytes (" +
-                error + "). Its journal is kept and applied when the image can be written."};
+  JournalRecovery result;
+  for (const fs::path& place : JournalPlaces(image, real_path)) {
+    if (KindOfPath(place) == PathKind::Missing)
+      continue;
+    JournalRecovery one = ApplyJournal(image, real_path, place);
+    // The outcome that asks most of the user stands for all.
+    if (one.outcome > result.outcome)
+      result.outcome = one.outcome;
+    if (!one.message.empty())
+      result.message += (result.message.empty() ? "" : "\n") + one.message;
   }
-  // While another program saves the image, the journal is that save's own. Where the system
-  // cannot lock the file at all, the journal is applied all the same.
-  if (image->LockExclusive(wait, &error) == RomFile::LockResult::Busy)
-    return {};
-  return RecoverFromJournal(*image, image_path);
+  return result;
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -308,29 +309,30 @@ TEST_F(LoadRomTest, TableRowsPastTheEndOfTheImageGetNoPointer)
   EXPECT_EQ(list.selected, 0);
 }
 
-TEST_F(LoadRomTest, ImageGoneAfterIdentificationGivesEmptyRows)
+// The image goes while the prompt waits (the load lets it go then): the load cannot open it
+// again, says why, and changes nothing, as when it cannot open it at all. No row is left
+// without a pointer to pass for an image whose palette table is elsewhere.
+TEST_F(LoadRomTest, ImageGoneWhileThePromptWaitsCannotBeOpened)
 {
   FillSentinels();
+  list.items = {"kept"};
   RomImage image = BuildGameImage(1);
   image.SetHeader("NOT A KNOWN GAME", "GM 00000000");
-  // The prompt is answered only after identification has closed the image; it then goes.
   prompt = [this](std::string_view, std::string_view, std::string_view) {
     ++prompt_calls;
     std::filesystem::remove(RomFilePath());
     return std::string("1");
   };
-  ASSERT_EQ(Load(image, 1).status, LoadStatus::Loaded);
+  const int open_before = OpenDescriptorCount();
+  const LoadResult result = Load(image, 1);
+  EXPECT_EQ(result.status, LoadStatus::CannotOpen);
+  EXPECT_EQ(result.error, SystemReason(ENOENT));
+  EXPECT_EQ(result.valid_rows, 0u);
   EXPECT_EQ(prompt_calls, 1);
-  EXPECT_EQ(store.GameType, 1);
-  ASSERT_EQ(list.items.size(), 20u);
-  for (std::size_t k = 1; k <= 20; ++k) {
-    EXPECT_EQ(store.Entries[k].Address, 0) << k;
-    EXPECT_EQ(store.Entries[k].LineCount, 0) << k;
-    EXPECT_EQ(store.Entries[k].Name, "Palette " + std::to_string(k));
-  }
-  for (std::size_t k = 0; k < SLOT_COUNT; ++k)
-    EXPECT_TRUE(SlotLinesAreZero(store.Slots[k], 0)) << k;
-  EXPECT_EQ(list.selected, 0);
+  EXPECT_EQ(list.clear_count, 0);
+  EXPECT_EQ(list.items, std::vector<std::string>{"kept"});
+  EXPECT_EQ(OpenDescriptorCount(), open_before);
+  ExpectSentinels();
 }
 
 // Rows with one address but different line counts: the shared slot holds as many lines as

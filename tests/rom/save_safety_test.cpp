@@ -145,8 +145,8 @@ TEST_F(SaveSafetyTest, RefusedJournalsAreReportedAndNeverApplied)
        "is damaged"},
       {"a byte of the journal changed",
        [](const fs::path&, const fs::path& journal) { FlipByte(journal, 40); }, "is damaged"},
-      {"journal emptied",
-       [](const fs::path&, const fs::path& journal) { fs::resize_file(journal, 0); }, "is damaged"},
+      {"journal of one byte",
+       [](const fs::path&, const fs::path& journal) { fs::resize_file(journal, 1); }, "is damaged"},
       {"no journal at all",
        [](const fs::path&, const fs::path& journal) { WriteTextFile(journal, "notes\n"); },
        "is damaged"},
@@ -172,9 +172,11 @@ TEST_F(SaveSafetyTest, RefusedJournalsAreReportedAndNeverApplied)
        "does not match"},
       {"the journal of an image elsewhere",
        [](const fs::path& rom, const fs::path& journal) {
-         // The journal names the image by its canonical path: one written for OTHER.BIN.
+         // The journal names the image by its resolved path and its identity: one written for
+         // OTHER.BIN, another file.
          SaveJournal decoded = *DecodeJournal(ReadFileBytes(journal), nullptr);
          decoded.image_path = Utf8FromPath(CanonicalImagePath(rom.parent_path() / "OTHER.BIN"));
+         decoded.identity->file += 1;
          WriteFileBytes(journal, EncodeJournal(decoded));
        },
        "another image"},
@@ -251,7 +253,8 @@ TEST_F(SaveSafetyTest, JournalInTheStateFolderOrNoSave)
   PaletteStore store;
   LoadAndEdit(store);
   SaveKilledAt(store, 5);
-  const std::optional<fs::path> elsewhere = JournalInStateDir(Rom());
+  const std::optional<fs::path> elsewhere =
+      JournalInStateDir(CanonicalImagePath(Rom()), *IdentityOfFile(Rom()));
   ASSERT_TRUE(elsewhere);
   EXPECT_EQ(elsewhere->parent_path(), state / "quorvex-pal");
   EXPECT_TRUE(fs::is_regular_file(*elsewhere));
