@@ -248,7 +248,7 @@ std::vector<fs::path> WritePlaces(const RomFile& image, const fs::path& real_pat
 {
   std::vector<fs::path> places = {JournalBesideImage(real_path)};
   if (const std::optional<FileIdentity> identity = image.Identity()) {
-    if (std::optional<fs::path> state = JournalInStateDir(real_path, *identity)) {
+    if (std::optional<fs::path> state = JournalInStateDir(*identity)) {
       // Another name of the file would look for a journal beside itself, not beside this one;
       // all its names look in the state folder.
       if (image.LinkCount().value_or(1) > 1)
@@ -373,15 +373,15 @@ fs::path JournalBesideImage(const fs::path& real_path)
   return WithSuffix(real_path, JOURNAL_SUFFIX);
 }
 
-std::optional<fs::path> JournalInStateDir(const fs::path& real_path, const FileIdentity& identity)
+std::optional<fs::path> JournalInStateDir(const FileIdentity& identity)
 {
   const std::optional<fs::path> state = UserStateDir();
   if (!state)
     return std::nullopt;
+  // Named from the file alone, not from any of its names: every name finds it.
   const std::string key = std::to_string(identity.device) + ":" + std::to_string(identity.file);
   return *state / "quorvex-pal" /
-         PathFromUtf8(Utf8FromPath(real_path.filename()) + "-" + HashText(PathHash(key)) +
-                      std::string(JOURNAL_SUFFIX));
+         PathFromUtf8("image-" + HashText(PathHash(key)) + std::string(JOURNAL_SUFFIX));
 }
 
 std::vector<fs::path> JournalPlaces(const RomFile& image, const fs::path& real_path)

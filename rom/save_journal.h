@@ -82,12 +82,12 @@ std::filesystem::path CanonicalImagePath(const std::filesystem::path& image);
 
 // Where the journal of a save of the image at `real_path` (resolved) goes: beside it
 // (NAME.BIN.qvp-journal), or in the user's state folder under quorvex-pal/, named from the
-// file's identity, so that every name of one file finds it and images of one name in two
-// folders keep apart. A file with several names (hard links) keeps its journal in the state
-// folder first, where each of its names finds it; any other file beside itself first.
+// file's identity alone (image-HASH.qvp-journal), so that every name of one file finds it and
+// images of one name in two folders keep apart. A file with several names (hard links) keeps
+// its journal in the state folder first, where each of its names finds it; any other file
+// beside itself first.
 std::filesystem::path JournalBesideImage(const std::filesystem::path& real_path);
-std::optional<std::filesystem::path> JournalInStateDir(const std::filesystem::path& real_path,
-                                                       const FileIdentity& identity);
+std::optional<std::filesystem::path> JournalInStateDir(const FileIdentity& identity);
 
 // Every place where a journal of the open image at `real_path` may lie, in the order a load
 // looks at them.

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_output.h"
 #include "cli/palette_formats.h"
 #include "cli/safe_io.h"
 
@@ -110,6 +112,60 @@ TEST(PaletteFormats, ControlCharactersOfNamesAreEscapedOrDropped)
 
   const std::string gpl = Encode(PaletteFormat::Gpl, Palette(1, 0, name));
   EXPECT_TRUE(gpl.starts_with("GIMP Palette\nName: Green[31m Hill!\nColumns: 16\n")) << gpl;
+}
+
+// Bidirectional controls turn around what a terminal shows after them, a line separator ends a
+// line, and a byte outside UTF-8 may start an 8-bit control sequence: none reaches a terminal
+// as it is, and JSON spells them as escapes of the same characters.
+TEST(PaletteFormats, TextThatReordersOrIsNoUtf8IsEscaped)
+{
+  const struct
+  {
+    const char* text;
+    const char* terminal;
+    const char* json;
+  } CASES[] = {
+      {"Zone \xE2\x80\xAEgnp.exe", "Zone \\u202egnp.exe", "\"Zone \\u202egnp.exe\""},
+      {"a\xE2\x80\xAA"
+       "b\xE2\x80\xAC"
+       "c",
+       "a\\u202ab\\u202cc", "\"a\\u202ab\\u202cc\""},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069", "\"\\u2066x\\u2069\""},
+      {"\xE2\x80\x8F\xD8\x9C", "\\u200f\\u061c", "\"\\u200f\\u061c\""},
+      {"line\xE2\x80\xA8"
+       "break",
+       "line\\u2028break", "\"line\\u2028break\""},
+      {"\x1b]0;title\a", "\\x1b]0;title\\x07", "\"\\u001b]0;title\\u0007\""},
+      {"del\x7F c1\xC2\x9B", "del\\x7f c1\\x9b", "\"del\\u007f c1\\u009b\""},
+      // A stray byte (a lone 8-bit CSI) and a sequence cut short.
+      {"x\x9By \xE2\x80", "x\\x9by \\xe2\\x80", nullptr},
+      // Everything else stays, letters of any script and emoji included.
+      {"Zone \xC3\xA9 \xE3\x82\xBD \xF0\x9F\x8C\x8A \xE2\x80\x94",
+       "Zone \xC3\xA9 \xE3\x82\xBD \xF0\x9F\x8C\x8A \xE2\x80\x94",
+       "\"Zone \xC3\xA9 \xE3\x82\xBD \xF0\x9F\x8C\x8A \xE2\x80\x94\""},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TerminalText(c.text), c.terminal);
+    if (c.json != nullptr) {
+      EXPECT_EQ(qvpal_cli::JsonString(c.text), c.json);
+    }
+  }
+  EXPECT_EQ(WithoutControls("Zone \xE2\x80\xAEgnp\xE2\x81\xA9 \xC3\xA9"), "Zone gnp \xC3\xA9");
+
+  // Standard error goes through a stream that escapes each line as a whole, however the text
+  // was cut into writes: a character split between two writes is still seen.
+  std::ostringstream raw;
+  {
+    TerminalStream err(raw);
+    err << "qvpal: entry 2 \"Pal\xE2\x80";
+    err << "\xAE"
+           "ette\x1b[2J\": no level\n"
+        << "last\a";
+    err.flush();
+    EXPECT_EQ(raw.str(), "qvpal: entry 2 \"Pal\\u202eette\\x1b[2J\": no level\n");
+  }
+  EXPECT_EQ(raw.str(), "qvpal: entry 2 \"Pal\\u202eette\\x1b[2J\": no level\nlast\\x07");
 }
 
 TEST(PaletteFormats, ChannelsMapToTheNearestLevelOfTheScale)

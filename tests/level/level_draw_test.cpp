@@ -410,4 +410,70 @@ TEST(BrokenImage, ACutImageNeverCrashes)
   }
 }
 
+// A layout whose header asks for more than the game's format holds is damaged, and refused as
+// such before anything is drawn: no picture of hundreds of megabytes from a few crafted bytes.
+TEST(BrokenImage, LayoutsLargerThanTheFormatHoldsAreDamaged)
+{
+  const auto word_at = [](const std::vector<std::uint8_t>& image, std::size_t at) {
+    return static_cast<std::size_t>(image[at] << 8 | image[at + 1]);
+  };
+  // Sonic 1's first act: the foreground layout from the level index; Sonic 3's Hydrocity act
+  // 1 (slot 2): the layout its pointer names.
+  const auto sonic1_layout = [&](const std::vector<std::uint8_t>& image) {
+    constexpr std::size_t LEVEL_INDEX = 0x68BD6;
+    return LEVEL_INDEX + word_at(image, LEVEL_INDEX);
+  };
+  const auto sonic3_layout = [&](const std::vector<std::uint8_t>& image) {
+    constexpr std::size_t POINTER = 0x81360 + 4 * 2;
+    return (word_at(image, POINTER) << 16 | word_at(image, POINTER + 2)) & 0xFFFFFF;
+  };
+  const struct
+  {
+    const char* what;
+    int game;
+    std::uint8_t entry;
+    bool sonic1;
+    std::vector<std::uint8_t> header; // over the layout's first bytes
+    const char* message_part;
+  } CASES[] = {
+      {"Sonic 1: 65 columns", 1, 5, true, {64, 1}, "is 65 x 2 chunks, more than the game's 64 x 8"},
+      {"Sonic 1: 9 rows", 1, 5, true, {3, 8}, "is 4 x 9 chunks, more than the game's 64 x 8"},
+      {"Sonic 3: a foreground 101h wide",
+       5,
+       13,
+       false,
+       {1, 1, 0, 3, 0, 3, 0, 1},
+       "a foreground of 257 x 3 chunks"},
+      {"Sonic 3: 33 rows", 5, 13, false, {0, 6, 0, 3, 0, 33, 0, 1}, "a foreground of 6 x 33"},
+      {"Sonic 3: more rows than 1000h bytes hold",
+       5,
+       13,
+       false,
+       {1, 0, 0, 3, 0, 16, 0, 1},
+       "a foreground of 256 x 16 chunks and a background of 3 x 1"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> image = SyntheticLevelImage(c.game);
+    const std::size_t layout = c.sonic1 ? sonic1_layout(image) : sonic3_layout(image);
+    std::copy(c.header.begin(), c.header.end(),
+              image.begin() + static_cast<std::ptrdiff_t>(layout));
+    const PaletteStore store = SyntheticLevelStore(c.game, image.size());
+    const LevelAct act = ActsOfEntry(store, c.entry, nullptr).at(0);
+    const ActResult result = DrawAct(image, store, act);
+    EXPECT_NE(result.Error.find(c.message_part), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find("it is damaged"), std::string::npos) << result.Error;
+    EXPECT_TRUE(result.Picture.Foreground.empty());
+  }
+  // The largest layouts the formats hold still draw.
+  for (const int game : {1, 5}) {
+    SCOPED_TRACE(game);
+    const std::vector<std::uint8_t> image = SyntheticLevelImage(game, {1, true, true});
+    const PaletteStore store = SyntheticLevelStore(game, image.size());
+    const ActResult result =
+        DrawAct(image, store, ActsOfEntry(store, game == 1 ? 5 : 13, nullptr).at(0));
+    EXPECT_EQ(result.Error, "");
+  }
+}
+
 } // namespace
