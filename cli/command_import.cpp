@@ -44,7 +44,10 @@ extern const std::string_view IMPORT_HELP =
 Replaces entry K's colors (its own lines) with the colors in FILE ('-' reads standard
 input) and saves the image in place, as the editor's Save does: only the color words that
 change are written, and a valid header checksum is kept valid. Entries that share the
-colors of entry K change with it. A file that cannot be read whole changes nothing.
+colors of entry K change with it. A file that cannot be read whole changes nothing. The
+image is read, changed and written in one step under its lock: an import that meets another
+program's save of the image waits for it (up to five seconds) and then works on what that
+save wrote.
 
 What FILE must hold, for an entry of L lines:
   text   "QVTP_" and 192 digits; lines 1 to L are used, read as the editor's Paste reads

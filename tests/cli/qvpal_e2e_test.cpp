@@ -1,14 +1,21 @@
 // The built qvpal on synthetic images: exit statuses, messages and the image's bytes after.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "level/level_picture.h"
@@ -391,6 +398,10 @@ TEST_F(QvpalTest, UsageErrorsExitWith2AndFailuresWith1)
   WriteTextFile(dir / "bad.gpl", "GIMP Palette\n0 0 0 first\n0 0 zero\n");
   RomImage sonic1 = BuildGameImage(1);
   sonic1.WriteTo(dir / "s1.bin");
+  // An image cut short before its palette table: the message says so, and blames no release.
+  RomImage cut = original;
+  cut.Bytes().resize(0x1000);
+  cut.WriteTo(dir / "cut.bin");
   struct Case
   {
     std::vector<std::string> args;
@@ -419,6 +430,10 @@ TEST_F(QvpalTest, UsageErrorsExitWith2AndFailuresWith1)
       {{"export", img, "--entry", "1", "--out", img}, 1, "that is the image itself"},
       {{"diff", img, (dir / "s1.bin").string()}, 2, "is game 1 (Sonic 1)"},
       {{"diff", img, (dir / "nothing.bin").string()}, 2, "cannot open it"},
+      {{"list", (dir / "cut.bin").string()},
+       1,
+       "cut.bin: the file ends at 0x1000, before the end of the palette table of game 6 (66 "
+       "rows at 0xA872C to 0xA893C): the image is cut short\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -518,19 +533,34 @@ TEST_F(QvpalTest, LabelFileFaultsAreEscapedAndWarnedAbout)
 {
   std::string text = LabelFileText(66);
   text.replace(text.find("\"Palette 2\""), 11, "\"Pal\x1b[2Jette\a 2\"");
+  // A right-to-left override: what follows it shows reversed ("3 etteP" and so on).
+  text.replace(text.find("\"Palette 3\""), 11,
+               "\"Pal\xE2\x80\xAE"
+               "ette 3\"");
   text.erase(text.find("\"Palette 5\"") + 10, 1); // line 5's name loses its closing quote
   WriteTextFile(labels / "S3K.DAT", text);
 
   const QvpalRun list = Run({"list", image.string()});
   ASSERT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("Pal\\x1b[2Jette\\x07 2\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Pal\\u202eette 3\n"), std::string::npos) << list.out;
   EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(list.out.find('\a'), std::string::npos);
+  EXPECT_EQ(list.out.find("\xE2\x80\xAE"), std::string::npos);
   EXPECT_NE(list.err.find("S3K.DAT, line 5: "), std::string::npos) << list.err;
 
   const QvpalRun json = Run({"list", image.string(), "--json"});
   EXPECT_NE(json.out.find("\"Pal\\u001b[2Jette\\u0007 2\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"Pal\\u202eette 3\""), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("\xE2\x80\xAE"), std::string::npos);
   EXPECT_NE(json.err.find("S3K.DAT, line 5: "), std::string::npos) << json.err;
+
+  // An import names the entry on standard output, escaped the same way.
+  const fs::path gpl = WriteGpl("new.gpl", 64, NewLevels);
+  const QvpalRun import =
+      Run({"import", image.string(), "--entry", "3", gpl.string(), "--dry-run"});
+  EXPECT_EQ(import.status, 0) << import.err;
+  EXPECT_NE(import.out.find("entry 3 \"Pal\\u202eette 3\""), std::string::npos) << import.out;
 }
 
 // Sonic 2's releases 00 and 02 keep the palette table elsewhere than 01: check names the
@@ -605,6 +635,98 @@ TEST_F(QvpalTest, HelpExplainsEveryCommand)
     EXPECT_EQ(own.status, 0);
     EXPECT_TRUE(own.out.starts_with(std::string("Usage: qvpal ") + command)) << own.out;
   }
+}
+
+// Two imports into one entry at the same moment, both started while a third program holds the
+// image's lock: each loads, changes and saves in one step under the lock, so the second starts
+// from what the first wrote, and the entry ends as exactly one of the two palettes. The
+// palettes would mix were either import to work from what it read before the other wrote: A
+// changes the even colors only, B the odd ones.
+TEST_F(QvpalTest, ConcurrentImportsIntoOneEntryLandOneAfterTheOther)
+{
+  // A Windows qvpal under Wine takes Windows locks, which this process's lock does not meet.
+  if (std::getenv("QVPAL_LAUNCHER") != nullptr)
+    GTEST_SKIP() << "the lock this test holds is not the one qvpal.exe takes under Wine";
+  constexpr std::size_t COLORS = 48; // entry 12: 3 lines
+  const auto original_levels = [&](std::size_t i) {
+    const std::size_t at = ENTRY12_ADDRESS + 2 * i;
+    return DecodeColorWord(original.Bytes()[at], original.Bytes()[at + 1]);
+  };
+  const auto changed = [&](std::size_t i) {
+    const PaletteColor old = original_levels(i);
+    return PaletteColor{static_cast<std::uint8_t>((old.Red + 1) % 8), old.Green,
+                        static_cast<std::uint8_t>((old.Blue + 5) % 8)};
+  };
+  const auto a = [&](std::size_t i) { return i % 2 == 0 ? changed(i) : original_levels(i); };
+  const auto b = [&](std::size_t i) { return i % 2 == 1 ? changed(i) : original_levels(i); };
+  const fs::path gpl_a = WriteGpl("a.gpl", COLORS, a);
+  const fs::path gpl_b = WriteGpl("b.gpl", COLORS, b);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    original.WriteTo(image);
+    std::optional<RomFile> holder = RomFile::Open(image, RomFile::Mode::ReadWrite);
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->LockExclusive(std::chrono::milliseconds(0)), RomFile::LockResult::Locked);
+    QvpalRun run_a;
+    QvpalRun run_b;
+    std::thread first([&] {
+      run_a = Run({"import", image.string(), "--entry", "12", gpl_a.string()});
+    });
+    std::thread second([&] {
+      run_b = Run({"import", image.string(), "--entry", "12", gpl_b.string()});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    holder.reset();
+    first.join();
+    second.join();
+    for (const QvpalRun* run : {&run_a, &run_b}) {
+      EXPECT_EQ(run->status, 0) << run->err;
+      EXPECT_NE(run->out.find("; saved\n"), std::string::npos) << run->out;
+    }
+    const std::vector<std::uint8_t> after = ImageBytes();
+    bool is_a = true;
+    bool is_b = true;
+    for (std::size_t i = 0; i < COLORS; ++i) {
+      const PaletteColor now =
+          DecodeColorWord(after[ENTRY12_ADDRESS + 2 * i], after[ENTRY12_ADDRESS + 2 * i + 1]);
+      is_a = is_a && now == a(i);
+      is_b = is_b && now == b(i);
+    }
+    EXPECT_TRUE(is_a || is_b) << "the entry holds a mix of both palettes";
+    RomImage saved(0);
+    saved.Bytes() = after;
+    EXPECT_EQ(saved.ComputeChecksum(), std::uint16_t(after[0x18E] << 8 | after[0x18F]));
+    EXPECT_FALSE(fs::exists(image.string() + ".qvp-journal"));
+  }
+}
+
+// A named pipe given as the palette file is refused at once, not waited on for a writer.
+TEST_F(QvpalTest, APipeAsThePaletteFileIsRefusedWithoutWaiting)
+{
+  if (std::getenv("QVPAL_LAUNCHER") != nullptr)
+    GTEST_SKIP() << "a Windows qvpal sees no POSIX named pipe";
+  const fs::path pipe = dir / "palette.gpl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Should qvpal wait on the pipe after all, a writer comes after a while and closes it at
+  // once, so that the test ends with a failure instead of waiting for ever.
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    for (int i = 0; i < 100 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!done) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+        ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const QvpalRun run = Run({"import", image.string(), "--entry", "2", pipe.string()});
+  done = true;
+  writer.join();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("palette.gpl: it is a named pipe, not a palette file"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(ImageBytes(), original.Bytes());
 }
 
 // ---- render ----
@@ -710,6 +832,25 @@ TEST_F(QvpalRenderTest, UsageCountsEachCellPerPlane)
   EXPECT_NE(json.out.find("{\"cell\": 63, \"line\": 4, \"color\": 15, \"entry\": 5, "
                           "\"entry_line\": 3, \"foreground\": "),
             std::string::npos);
+}
+
+// A label name with an operating-system command (OSC) sequence and a bell reaches standard
+// error escaped in every message that names the entry.
+TEST_F(QvpalRenderTest, MessagesNamingTheEntryEscapeItsLabel)
+{
+  std::string text = LabelFileText(40);
+  text.replace(text.find("\"Palette 1\""), 11,
+               "\"\x1b]0;owned\a\xE2\x80\xAE"
+               "Sonic\"");
+  WriteTextFile(labels / "S2.DAT", text);
+  const QvpalRun run = Run({"render", sonic2.string(), "--entry", "1", "--usage"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Entry 1 (\\x1b]0;owned\\x07\\u202eSonic) is no level palette"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.err.find('\a'), std::string::npos);
+  EXPECT_EQ(run.err.find("\xE2\x80\xAE"), std::string::npos);
 }
 
 TEST_F(QvpalRenderTest, RefusalsExitWith1AndUsageErrorsWith2)

@@ -12,6 +12,7 @@
 #include "model/color_codec.h"
 #include "model/palette_store.h"
 #include "rom/palette_loader.h"
+#include "rom/rom_file.h"
 #include "tests/support/game_images.h"
 #include "tests/support/recording_list.h"
 #include "tests/support/rom_image.h"

@@ -500,7 +500,7 @@ TEST_F(SaveSafetyTest, NothingAtTheJournalsNameIsFollowedOrOpened)
     // A save that completes.
     EXPECT_EQ(SaveAndCheck(store), std::nullopt);
     nothing_outside();
-    EXPECT_TRUE(fs::is_empty(state / "quorvex-pal"));
+    EXPECT_TRUE(!fs::exists(state / "quorvex-pal") || fs::is_empty(state / "quorvex-pal"));
 
 #ifndef _WIN32
     if (pipe_reader >= 0)
