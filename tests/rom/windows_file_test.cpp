@@ -2,9 +2,11 @@
 // read-only attribute, paths written with backslashes, devices and pipes by name.
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -13,6 +15,7 @@
 #include "rom/palette_loader.h"
 #include "rom/palette_writer.h"
 #include "rom/rom_file.h"
+#include "rom/save_journal.h"
 #include "tests/support/game_images.h"
 #include "tests/support/invariants.h"
 #include "tests/support/recording_list.h"
@@ -379,6 +382,94 @@ TEST_F(WindowsFileTest, QvpalTakesAnyPathOnItsCommandLineAndFindsItsLabelFiles)
     EXPECT_NE(run.out.find("Sonic 1"), std::string::npos) << run.out;
   }
 #endif
+}
+
+// The journal's file is created new and never over anything: a file or a folder at its name
+// is left as it is (CREATE_NEW), a reparse point is not followed. Wine makes no reparse points,
+// so there that part is skipped and only the Linux build shows links are never followed.
+TEST_F(WindowsFileTest, NewFilesNeverOpenWhatIsAtTheirName)
+{
+  const fs::path taken = m_dir / "taken.qvp-journal";
+  WriteTextFile(taken, "someone's\n");
+  const fs::path folder = m_dir / "folder.qvp-journal";
+  fs::create_directory(folder);
+  const fs::path fresh = m_dir / "fresh.qvp-journal";
+  const Bytes bytes = {'Q', 'V', 'P'};
+  std::string error;
+  EXPECT_EQ(CreateNewFile(taken, bytes, &error), CreateResult::Exists) << error;
+  EXPECT_EQ(ReadFileBytes(taken), (Bytes{'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', '\n'}));
+  EXPECT_EQ(CreateNewFile(folder, bytes, &error), CreateResult::Exists) << error;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(CreateNewFile(fresh, bytes, &error), CreateResult::Created) << error;
+  EXPECT_EQ(ReadFileBytes(fresh), bytes);
+  EXPECT_EQ(KindOfPath(fresh), PathKind::File);
+  EXPECT_EQ(KindOfPath(folder), PathKind::Folder);
+  EXPECT_EQ(KindOfPath(m_dir / "missing"), PathKind::Missing);
+  EXPECT_FALSE(ReadRegularFile(folder, 100, &error));
+  EXPECT_TRUE(RemoveName(fresh, &error)) << error;
+  EXPECT_FALSE(fs::exists(fresh));
+
+  const fs::path link = m_dir / "link.qvp-journal";
+  if (!::CreateSymbolicLinkW(link.c_str(), taken.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    std::printf("[ SKIPPED  ] reparse points: this system makes no symbolic link here "
+                "(Windows error %lu; Wine makes none)\n",
+                static_cast<unsigned long>(::GetLastError()));
+    return;
+  }
+  EXPECT_EQ(KindOfPath(link), PathKind::Link);
+  EXPECT_EQ(CreateNewFile(link, bytes, &error), CreateResult::Exists) << error;
+  EXPECT_FALSE(ReadRegularFile(link, 100, &error));
+  EXPECT_EQ(ReadFileBytes(taken), (Bytes{'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', '\n'}));
+}
+
+// Other spellings of the image's path (another case, other separators, a detour through ..)
+// are one file: a save killed under one spelling is undone by a load under another, and the
+// journal lies under the file's own name.
+TEST_F(WindowsFileTest, EverySpellingOfThePathFindsOneJournal)
+{
+  std::string dir = Utf8FromPath(m_dir.Path());
+  for (char& c : dir) {
+    if (c == '/')
+      c = '\\';
+  }
+  fs::create_directory(PathFromUtf8(dir + "\\sub"));
+  const std::string real = dir + "\\sub\\ROM.BIN";
+  const std::string other = dir + "/sub/../sub/rom.bin";
+  BuildGameImage(1).WriteTo(PathFromUtf8(real));
+  store.RomPath = other;
+  {
+    RecordingList list;
+    ASSERT_EQ(LoadRom(store, {}, list, m_dir.Path()).status, LoadStatus::Loaded);
+  }
+  const Bytes before = ReadFileBytes(PathFromUtf8(real));
+  for (std::size_t k = 1; k <= 20; ++k)
+    store.Slots[k][1][2] = {7, 1, 7};
+  struct Killed
+  {};
+  int calls = 0;
+  const ImageWriter killed = [&](RomFile& image, std::uint64_t offset,
+                                 std::span<const std::uint8_t> bytes, std::string* error) {
+    if (++calls == 4)
+      throw Killed{};
+    return image.WriteAt(offset, bytes, error);
+  };
+  EXPECT_THROW(SaveRom(store, killed), Killed);
+  ASSERT_NE(ReadFileBytes(PathFromUtf8(real)), before);
+  const fs::path journal = CanonicalImagePath(PathFromUtf8(real)).wstring() + L".qvp-journal";
+  EXPECT_EQ(journal.filename(), fs::path(L"ROM.BIN.qvp-journal"));
+  EXPECT_TRUE(fs::exists(journal));
+
+  PaletteStore again;
+  InitTables(again);
+  again.RomPath = real;
+  RecordingList list;
+  const LoadResult load = LoadRom(again, {}, list, m_dir.Path());
+  ASSERT_EQ(load.status, LoadStatus::Loaded);
+  EXPECT_NE(load.journal_notice.find("put back"), std::string::npos) << load.journal_notice;
+  EXPECT_EQ(ReadFileBytes(PathFromUtf8(real)), before);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(again.Loaded.ChecksumValid);
 }
 
 } // namespace
