@@ -225,7 +225,9 @@ void AddNotice(std::string& notices, const std::string& text)
   // A journal that could not be dealt with is said once, however often it was met.
   if (text.empty() || notices.find(text) != std::string::npos)
     return;
-  notices += (notices.empty() ? "" : "\n") + text;
+  if (!notices.empty())
+    notices += '\n';
+  notices += text;
 }
 
 // Opens the image and takes its lock. A journal found while holding the lock belongs to a save
@@ -293,8 +295,8 @@ void OpenUnderLock(HeldImage& held, LockKind kind, std::chrono::milliseconds wai
   }
 }
 
-// LoadRom, holding the lock of `kind` from before the first read of the image to the last;
-// with `keep`, the image stays open and locked in it for the caller.
+// LoadRom, holding the lock of `kind` from before the first read of the image to the last. A
+// load for a change leaves the image open and locked in `held` for the caller.
 LoadResult LoadHeld(PaletteStore& store, const GamePrompt& prompt, PaletteList& list,
                     const std::vector<std::filesystem::path>& label_dirs, LockKind kind,
                     std::chrono::milliseconds wait, HeldImage& held)

@@ -440,7 +440,9 @@ JournalRecovery ReportTakenPlaces(const std::vector<fs::path>& places)
     if (kind == PathKind::Missing || kind == PathKind::File)
       continue;
     result.outcome = JournalRecovery::Outcome::Refused;
-    result.message += (result.message.empty() ? "" : "\n") + TakenMessage(place, kind);
+    if (!result.message.empty())
+      result.message += '\n';
+    result.message += TakenMessage(place, kind);
   }
   return result;
 }
@@ -455,8 +457,9 @@ JournalRecovery RecoverFromJournal(RomFile& image, const fs::path& real_path)
     // The outcome that asks most of the user stands for all.
     if (one.outcome > result.outcome)
       result.outcome = one.outcome;
-    if (!one.message.empty())
-      result.message += (result.message.empty() ? "" : "\n") + one.message;
+    if (!one.message.empty() && !result.message.empty())
+      result.message += '\n';
+    result.message += one.message;
   }
   return result;
 }

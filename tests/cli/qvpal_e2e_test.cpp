@@ -433,7 +433,7 @@ TEST_F(QvpalTest, UsageErrorsExitWith2AndFailuresWith1)
       {{"list", (dir / "cut.bin").string()},
        1,
        "cut.bin: the file ends at 0x1000, before the end of the palette table of game 6 (66 "
-       "rows at 0xA872C to 0xA893C): the image is cut short\n"},
+       "rows at 0xA872C to 0xA893C): the image is cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -638,15 +638,15 @@ TEST_F(QvpalTest, HelpExplainsEveryCommand)
 }
 
 // Two imports into one entry at the same moment, both started while a third program holds the
-// image's lock: each loads, changes and saves in one step under the lock, so the second starts
-// from what the first wrote, and the entry ends as exactly one of the two palettes. The
-// palettes would mix were either import to work from what it read before the other wrote: A
-// changes the even colors only, B the odd ones.
+// image's lock (where its lock is theirs): each loads, changes and saves in one step under the
+// lock, so the second starts from what the first wrote, and the entry ends as exactly one of the
+// two palettes. The palettes would mix were either import to work from what it read before the
+// other wrote: A changes the even colors only, B the odd ones.
 TEST_F(QvpalTest, ConcurrentImportsIntoOneEntryLandOneAfterTheOther)
 {
-  // A Windows qvpal under Wine takes Windows locks, which this process's lock does not meet.
-  if (std::getenv("QVPAL_LAUNCHER") != nullptr)
-    GTEST_SKIP() << "the lock this test holds is not the one qvpal.exe takes under Wine";
+  // A Windows qvpal under Wine takes Windows locks, which this process's lock does not meet:
+  // there the two imports only start together.
+  const bool hold = std::getenv("QVPAL_LAUNCHER") == nullptr;
   constexpr std::size_t COLORS = 48; // entry 12: 3 lines
   const auto original_levels = [&](std::size_t i) {
     const std::size_t at = ENTRY12_ADDRESS + 2 * i;
@@ -664,9 +664,12 @@ TEST_F(QvpalTest, ConcurrentImportsIntoOneEntryLandOneAfterTheOther)
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     original.WriteTo(image);
-    std::optional<RomFile> holder = RomFile::Open(image, RomFile::Mode::ReadWrite);
-    ASSERT_TRUE(holder);
-    ASSERT_EQ(holder->LockExclusive(std::chrono::milliseconds(0)), RomFile::LockResult::Locked);
+    std::optional<RomFile> holder;
+    if (hold) {
+      holder = RomFile::Open(image, RomFile::Mode::ReadWrite);
+      ASSERT_TRUE(holder);
+      ASSERT_EQ(holder->LockExclusive(std::chrono::milliseconds(0)), RomFile::LockResult::Locked);
+    }
     QvpalRun run_a;
     QvpalRun run_b;
     std::thread first([&] {
@@ -675,8 +678,10 @@ TEST_F(QvpalTest, ConcurrentImportsIntoOneEntryLandOneAfterTheOther)
     std::thread second([&] {
       run_b = Run({"import", image.string(), "--entry", "12", gpl_b.string()});
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    holder.reset();
+    if (hold) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      holder.reset();
+    }
     first.join();
     second.join();
     for (const QvpalRun* run : {&run_a, &run_b}) {

@@ -410,11 +410,16 @@ TEST_F(WindowsFileTest, NewFilesNeverOpenWhatIsAtTheirName)
   EXPECT_FALSE(fs::exists(fresh));
 
   const fs::path link = m_dir / "link.qvp-journal";
-  if (!::CreateSymbolicLinkW(link.c_str(), taken.c_str(),
-                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-    std::printf("[ SKIPPED  ] reparse points: this system makes no symbolic link here "
-                "(Windows error %lu; Wine makes none)\n",
-                static_cast<unsigned long>(::GetLastError()));
+  const bool made = ::CreateSymbolicLinkW(link.c_str(), taken.c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    // Windows lets only administrators and developer mode make links; Wine makes Unix links
+    // that it shows as no reparse point at all.
+    std::printf("[ SKIPPED  ] reparse points: none can be made here (made: %d, attributes "
+                "%#lx), as under Wine\n",
+                made ? 1 : 0, static_cast<unsigned long>(attributes));
     return;
   }
   EXPECT_EQ(KindOfPath(link), PathKind::Link);
