@@ -140,6 +140,7 @@ void Main::CreateWidgets()
     m_boxes[k]->setGeometry(Twips(5640, channel.top, 975, 285));
     // A file dropped here opens, as anywhere on the window, instead of typing its name.
     m_boxes[k]->setAcceptDrops(false);
+    m_boxes[k]->installEventFilter(this);
     caption->setBuddy(m_bars[k]);
   }
 

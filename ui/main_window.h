@@ -134,6 +134,9 @@ public:
   QString PlayTestFolder() const;
 
 protected:
+  // Ctrl+Z and the redo keys in a level box that has no typing to undo or redo reach Edit >
+  // Undo and Redo.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

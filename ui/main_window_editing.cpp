@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include "model/color_codec.h"
 #include "ui/main_window.h"
@@ -144,4 +146,22 @@ void Main::UpdateUndoActions()
   m_undo->setText(caption(UNDO_CAPTION, "&Undo ", m_history.NextUndo()));
   m_redo->setEnabled(m_history.NextRedo() != nullptr);
   m_redo->setText(caption(REDO_CAPTION, "&Redo ", m_history.NextRedo()));
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event)
+{
+  // A line edit claims the undo and redo keys even with nothing to undo, and a level box never
+  // has any: every change of its text sets it again, which clears its own history. Declined
+  // here, the keys go on to the window's Undo and Redo.
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box == nullptr || event->type() != QEvent::ShortcutOverride || m_undo == nullptr ||
+      m_redo == nullptr)
+    return QMainWindow::eventFilter(watched, event);
+  const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+  const bool undo = m_undo->shortcuts().contains(pressed) && !box->isUndoAvailable();
+  const bool redo = m_redo->shortcuts().contains(pressed) && !box->isRedoAvailable();
+  if (!undo && !redo)
+    return QMainWindow::eventFilter(watched, event);
+  event->ignore();
+  return true;
 }

@@ -217,7 +217,7 @@ TEST(Undo, LoadingAnImageClearsTheHistoryAFailedLoadKeepsIt)
   EXPECT_EQ(window.History().UndoCount(), 0u);
 }
 
-TEST(Undo, KeysUndoAndRedoAndALevelBoxKeepsCtrlZForItsText)
+TEST(Undo, KeysUndoAndRedoWhereverTheFocusIs)
 {
   Editor editor;
   editor.Load(editor.rom);
@@ -245,8 +245,19 @@ TEST(Undo, KeysUndoAndRedoAndALevelBoxKeepsCtrlZForItsText)
     EXPECT_EQ(window.SwatchAt(4, 2).Color(), k.after);
   }
 
+  // A level box has no undo of its own: every change of its text clears it.
   QLineEdit& red = *window.Picker().channels[0].box;
   red.setFocus();
+  red.selectAll();
+  QTest::keyClicks(&red, "5");
+  ASSERT_EQ(red.text(), "5");
   QTest::keyClick(&red, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(window.SwatchAt(4, 2).Color(), loaded);
+  QTest::keyClick(&red, Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(window.SwatchAt(4, 2).Color(), stored);
+  QTest::keyClick(&red, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(window.SwatchAt(4, 2).Color(), stored); // nothing more to redo
+  // The picker takes the stored color on an undo, the box its digit.
+  QTest::keyClick(&red, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(red.text(), "0");
 }
