@@ -98,7 +98,7 @@ TEST_F(PlayTest, TheEmulatorGetsACopyWithTheUnsavedEditsAsSaveWritesThem)
   window.SMPlayTest_Click();
   ASSERT_EQ(fake.starts.size(), 1u);
   EXPECT_TRUE(editor.messages.empty());
-  const FakeStarts::Start& start = fake.starts.front();
+  const FakeStarts::Start start = fake.starts.front(); // a copy: the list grows below
   EXPECT_EQ(start.program, "my-emulator");
   ASSERT_EQ(start.arguments.size(), 1);
   const QString copy = start.arguments.first();

@@ -237,10 +237,12 @@ TEST(Undo, KeysUndoAndRedoWhereverTheFocusIs)
     Qt::KeyboardModifiers modifiers;
     ScreenColor after;
   };
-  for (const Key k :
-       {Key{Qt::Key_Z, Qt::ControlModifier, loaded},
-        Key{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, stored},
-        Key{Qt::Key_Z, Qt::ControlModifier, loaded}, Key{Qt::Key_Y, Qt::ControlModifier, stored}}) {
+  // Undo, redo, undo, redo: the keys go the same way from a swatch and from a level box.
+  const Key keys[] = {{Qt::Key_Z, Qt::ControlModifier, loaded},
+                      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, stored},
+                      {Qt::Key_Z, Qt::ControlModifier, loaded},
+                      {Qt::Key_Y, Qt::ControlModifier, stored}};
+  for (const Key& k : keys) {
     QTest::keyClick(&window.SwatchAt(4, 2), k.key, k.modifiers);
     EXPECT_EQ(window.SwatchAt(4, 2).Color(), k.after);
   }
@@ -251,13 +253,12 @@ TEST(Undo, KeysUndoAndRedoWhereverTheFocusIs)
   red.selectAll();
   QTest::keyClicks(&red, "5");
   ASSERT_EQ(red.text(), "5");
-  QTest::keyClick(&red, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(window.SwatchAt(4, 2).Color(), loaded);
+  for (const Key& k : keys) {
+    QTest::keyClick(&red, k.key, k.modifiers);
+    EXPECT_EQ(window.SwatchAt(4, 2).Color(), k.after);
+  }
   QTest::keyClick(&red, Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_EQ(window.SwatchAt(4, 2).Color(), stored);
-  QTest::keyClick(&red, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(window.SwatchAt(4, 2).Color(), stored); // nothing more to redo
-  // The picker takes the stored color on an undo, the box its digit.
-  QTest::keyClick(&red, Qt::Key_Z, Qt::ControlModifier);
+  // The picker took the stored color with each undo and redo, the box its digit.
   EXPECT_EQ(red.text(), "0");
 }
