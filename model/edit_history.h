@@ -45,7 +45,7 @@ struct EditStep
 class EditHistory
 {
 public:
-  // About 70,000 stores or 5,000 pastes.
+  // Some 100,000 stores or 7,000 pastes.
   static constexpr std::size_t DEFAULT_BUDGET = std::size_t{4} << 20;
 
   explicit EditHistory(std::size_t budget_bytes = DEFAULT_BUDGET);
