@@ -19,6 +19,10 @@
 //
 // The save is checked through the writes it makes and the words it may have changed, not by
 // comparing whole images, so that images of games 5 and 6 (most of a megabyte) stay quick.
+// The play-test's copy (ImageWithEdits), made just before the save, must be the image as the
+// save leaves it, byte for byte, and must be refused where the save is. It reads and compares
+// whole images, so it is checked on images of up to COPY_CHECK_BYTES only (the layouts of
+// games 1 to 4 and raw inputs); the unit tests compare it for every game.
 
 #include <array>
 #include <cstddef>
@@ -258,6 +262,9 @@ void StopSaveAndReload(PaletteStore& store, int stop_at, const GamePrompt& promp
     Fail("reload", "the image is not as it was before the stopped save");
 }
 
+// The largest image whose play-test copy is checked.
+constexpr std::size_t COPY_CHECK_BYTES = 512 * 1024;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -317,6 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refused.ok || writes != 0 ||
         refused.error.find("changed since it was loaded") == std::string::npos)
       Fail("save", "a changed image was written or not refused: " + refused.error);
+    if (ImageWithEdits(store).ok)
+      Fail("play-test copy", "made of an image that a save refuses");
     return 0;
   }
   if (flags & 4) {
@@ -327,7 +336,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StopSaveAndReload(store, 1 + (flags >> 5) * 16 + replies % 16, prompt, asked, image);
     return 0;
   }
+  const bool check_copy = image.size() <= COPY_CHECK_BYTES;
+  EditedImage copy;
+  if (check_copy) {
+    copy = ImageWithEdits(store);
+    if (!copy.ok)
+      Fail("play-test copy", "refused: " + copy.error);
+  }
   if (auto fault = SaveAndCheckWrites(store, image))
     Fail("save", *fault);
+  if (check_copy && ReadFileBytes(rom) != copy.bytes)
+    Fail("play-test copy", "differs from what the save wrote");
   return 0;
 }

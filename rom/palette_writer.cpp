@@ -124,6 +124,44 @@ private:
   std::uint16_t m_in_file = 0; // the checksum word the file holds before the save
 };
 
+// What a save of the store writes into the open image as it is now: the changed words in the
+// order they are written, then the header checksum when it is due.
+struct SavePlan
+{
+  std::vector<WordWrite> writes;
+  OldWords old_words; // the written words as the file holds them before the save, by offset
+  std::optional<std::uint16_t> checksum; // the checksum word to write, when it changes
+  std::uint16_t checksum_in_file = 0;    // the checksum word before the save
+};
+
+// Reads what the save needs (the old words, the checksum's sum) and writes nothing. Every
+// read happens here, before the first write, so that a read error stops the save with the
+// file untouched. Nothing, with the reason in `error`, when a read fails.
+std::optional<SavePlan> PlanSave(const PaletteStore& store, const RomFile& image,
+                                 std::string* error)
+{
+  SavePlan plan;
+  plan.writes = PendingWrites(store);
+  std::optional<OldWords> old_words = ReadOldWords(image, plan.writes);
+  if (!old_words) {
+    *error = "Its colors cannot be read: " + SystemReason(EIO);
+    return std::nullopt;
+  }
+  plan.old_words = *old_words;
+  if (store.Loaded.ChecksumValid) {
+    std::optional<ChecksumTracker> checksum = ChecksumTracker::Start(image, std::move(*old_words));
+    if (!checksum) {
+      *error = "Its header checksum cannot be read: " + SystemReason(EIO);
+      return std::nullopt;
+    }
+    for (const WordWrite& write : plan.writes)
+      checksum->Apply(write);
+    plan.checksum = checksum->Due();
+    plan.checksum_in_file = checksum->InFile();
+  }
+  return plan;
+}
+
 // Once the words are in the file, the baseline becomes what was written. A word that another
 // row's range covers too (rows that overlap from different addresses keep separate slots) is
 // what that row's slot shows and remembers from now on, so the store agrees with the file
@@ -247,19 +285,11 @@ SaveResult SaveLockedImage(PaletteStore& store, RomFile& image,
   if (std::optional<std::string> changed = ImageChangedSinceLoad(image, store.Loaded))
     return {false, *changed};
 
-  const std::vector<WordWrite> writes = PendingWrites(store);
-
-  // Every read the checksum needs happens before the first write, so that a read error
-  // stops the save with the file untouched.
-  const std::optional<OldWords> old_words = ReadOldWords(image, writes);
-  if (!old_words)
-    return {false, "Its colors cannot be read: " + SystemReason(EIO)};
-  std::optional<ChecksumTracker> checksum;
-  if (store.Loaded.ChecksumValid) {
-    checksum = ChecksumTracker::Start(image, *old_words);
-    if (!checksum)
-      return {false, "Its header checksum cannot be read: " + SystemReason(EIO)};
-  }
+  std::optional<SavePlan> plan = PlanSave(store, image, &error);
+  if (!plan)
+    return {false, error};
+  const std::vector<WordWrite>& writes = plan->writes;
+  const std::optional<std::uint16_t>& new_checksum = plan->checksum;
 
   // The journal: every word about to be written with its bytes now and after the save.
   SaveJournal journal = JournalFor(image, real_path);
@@ -275,28 +305,21 @@ SaveResult SaveLockedImage(PaletteStore& store, RomFile& image,
     for (std::size_t i = 0; i < last.size(); ++i) {
       if (i + 1 < last.size() && last[i + 1].first == last[i].first)
         continue;
-      while ((*old_words)[old_at].first != last[i].first)
+      while (plan->old_words[old_at].first != last[i].first)
         ++old_at;
-      const std::uint16_t old = (*old_words)[old_at].second;
+      const std::uint16_t old = plan->old_words[old_at].second;
       journal.words.push_back(
           {last[i].first,
            {static_cast<std::uint8_t>(old >> 8), static_cast<std::uint8_t>(old)},
            {last[i].second.First, last[i].second.Second}});
     }
   }
-  std::optional<std::uint16_t> new_checksum;
-  if (checksum) {
-    for (const WordWrite& write : writes)
-      checksum->Apply(write);
-    new_checksum = checksum->Due();
-    if (new_checksum) {
-      const std::uint16_t old = checksum->InFile();
-      journal.words.push_back(
-          {CHECKSUM_OFFSET,
-           {static_cast<std::uint8_t>(old >> 8), static_cast<std::uint8_t>(old)},
-           {static_cast<std::uint8_t>(*new_checksum >> 8),
-            static_cast<std::uint8_t>(*new_checksum)}});
-    }
+  if (new_checksum) {
+    const std::uint16_t old = plan->checksum_in_file;
+    journal.words.push_back({CHECKSUM_OFFSET,
+                             {static_cast<std::uint8_t>(old >> 8), static_cast<std::uint8_t>(old)},
+                             {static_cast<std::uint8_t>(*new_checksum >> 8),
+                              static_cast<std::uint8_t>(*new_checksum)}});
   }
   if (journal.words.empty()) {
     AdoptWritten(store, writes);
@@ -356,4 +379,75 @@ SaveResult SaveLockedImage(PaletteStore& store, RomFile& image,
   }
   AdoptWritten(store, writes);
   return {};
+}
+
+EditedImage ImageWithEdits(const PaletteStore& store)
+{
+  if (RowCount(store) == 0)
+    return {false, "No image is loaded.", {}};
+  std::string error;
+  const std::filesystem::path path = CanonicalImagePath(PathFromUtf8(store.RomPath));
+  std::optional<RomFile> image = RomFile::Open(path, RomFile::Mode::Read, &error);
+  if (!image)
+    return {false, error, {}};
+  // Held while the image is read, so that no save of it is half done in what is read. Where
+  // the system cannot lock the file at all, reading goes ahead: nothing is written to it.
+  if (image->LockShared(SAVE_LOCK_WAIT, &error) == RomFile::LockResult::Busy)
+    return {false,
+            "Another program is saving this image right now. Try again when it has finished.",
+            {}};
+  // A save that stopped part-way left the image half written; only a load or a save, which
+  // write the image, put it back.
+  if (JournalFileAt(JournalPlaces(*image, path)))
+    return {false,
+            "A save of this image stopped part-way. Load the image again, which puts it back, "
+            "then try again.",
+            {}};
+  if (std::optional<std::string> changed = ImageChangedSinceLoad(*image, store.Loaded))
+    return {false, *changed, {}};
+
+  const std::optional<SavePlan> plan = PlanSave(store, *image, &error);
+  if (!plan)
+    return {false, error, {}};
+  const std::optional<std::uint64_t> size = image->Size();
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (size && *size <= SIZE_MAX)
+    bytes = image->BytesAt(0, static_cast<std::size_t>(*size));
+  if (!bytes)
+    return {false, "It cannot be read: " + SystemReason(EIO), {}};
+  // The words land as the save writes them, in its order, so that where two rows write one
+  // word the same one stays.
+  // Every word lies inside the image, whose length is the one loaded.
+  const auto put = [&](std::uint64_t offset, std::uint8_t first, std::uint8_t second) {
+    if (offset + 2 > bytes->size())
+      return;
+    (*bytes)[static_cast<std::size_t>(offset)] = first;
+    (*bytes)[static_cast<std::size_t>(offset) + 1] = second;
+  };
+  for (const WordWrite& write : plan->writes)
+    put(write.offset, write.word.First, write.word.Second);
+  if (plan->checksum)
+    put(CHECKSUM_OFFSET, static_cast<std::uint8_t>(*plan->checksum >> 8),
+        static_cast<std::uint8_t>(*plan->checksum));
+  return {true, {}, std::move(*bytes)};
+}
+
+SaveResult WriteImageWithEdits(const PaletteStore& store, const std::filesystem::path& copy)
+{
+  EditedImage edited = ImageWithEdits(store);
+  if (!edited.ok)
+    return {false, edited.error};
+  std::string error;
+  const std::optional<FileIdentity> image = IdentityOfFile(PathFromUtf8(store.RomPath));
+  if (!image)
+    return {false, "It cannot be found any more."};
+  switch (WriteWholeFile(copy, edited.bytes, false, image, &error)) {
+  case WholeFileResult::Written:
+    return {};
+  case WholeFileResult::SameFile:
+    return {false, Utf8FromPath(copy) + " is the image itself; it is never written over."};
+  case WholeFileResult::Failed:
+    break;
+  }
+  return {false, Utf8FromPath(copy) + ": " + error};
 }

@@ -80,3 +80,20 @@ SaveResult SaveRom(PaletteStore& store, const ImageWriter& writer,
 // identity check, the journal, the writes.
 SaveResult SaveLockedImage(PaletteStore& store, RomFile& image,
                            const std::filesystem::path& real_path, const ImageWriter& writer);
+
+// The loaded image as a save of the store would leave it, byte for byte: the same changed
+// words and the same header checksum rule, computed by the same code as SaveRom. The image is
+// only read (under its save lock, so that no save is half done in what is read), and nothing
+// in the store changes. Fails, with the reason, where SaveRom would refuse the image (it is no
+// longer the image that was loaded, or a save of it stopped part-way) or cannot read it.
+struct EditedImage
+{
+  bool ok = true;
+  std::string error; // the reason when it failed
+  std::vector<std::uint8_t> bytes;
+};
+EditedImage ImageWithEdits(const PaletteStore& store);
+
+// Writes ImageWithEdits into the file `copy`, created or replaced whole. Never writes over
+// the image itself, also not through a link or a second name of it.
+SaveResult WriteImageWithEdits(const PaletteStore& store, const std::filesystem::path& copy);

@@ -2,8 +2,10 @@
 # Installs the Debian packages the build and the tests need, skipping apt when all are there.
 set -euo pipefail
 
+# blastem: the display tests' play-test starts it on a synthetic image (and ./run's editor finds
+# it for a play-test).
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-          xvfb xauth xdotool imagemagick desktop-file-utils appstream
+          xvfb xauth xdotool imagemagick desktop-file-utils appstream blastem
           clang-format clang-14 libclang-rt-14-dev)
 # The Windows cross build and its tests under Wine: wanted, but the rest works without them.
 # dpkg-dev lets apt-get fetch and unpack Qt's source for the static Qt for Windows

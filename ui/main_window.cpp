@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <string_view>
 #include <utility>
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include "ui/color_panel.h"
 #include "ui/message_box.h"
 #include "ui/picker_scroll_bar.h"
+#include "ui/play_test_copy.h"
 #include "ui/qt_text.h"
 #include "ui/swatch.h"
 #include "ui/swatch_description.h"
@@ -61,6 +63,7 @@ Main::Main(PaletteStore& store, std::filesystem::path program_dir, QWidget* pare
   SetGamePrompt({});
   SetRomChooser({});
   SetMessenger({});
+  SetEmulatorAccess({});
   CreateWidgets();
   CreateMenus();
   ConnectWidgets();
@@ -137,6 +140,7 @@ void Main::CreateWidgets()
     m_boxes[k]->setGeometry(Twips(5640, channel.top, 975, 285));
     // A file dropped here opens, as anywhere on the window, instead of typing its name.
     m_boxes[k]->setAcceptDrops(false);
+    m_boxes[k]->installEventFilter(this);
     caption->setBuddy(m_bars[k]);
   }
 
@@ -203,11 +207,11 @@ void Main::CreateMenus()
 {
   using Handler = void (Main::*)();
   // The handlers of MENUS' commands, menu by menu, in the same order.
-  const std::array<std::array<Handler, 3>, MENUS.size()> handlers = {{
-      {&Main::SMLoad_Click, &Main::SMSave_Click, &Main::SMExit_Click},
-      {&Main::SMCopy_Click, &Main::SMPaste_Click, nullptr},
-      {&Main::SMPreview_Click, nullptr, nullptr},
-      {&Main::SMUse_Click, &Main::SMAbout_Click, nullptr},
+  const std::array<std::array<Handler, MAX_MENU_COMMANDS>, MENUS.size()> handlers = {{
+      {&Main::SMLoad_Click, &Main::SMSave_Click, &Main::SMExit_Click, nullptr},
+      {&Main::SMCopy_Click, &Main::SMPaste_Click, &Main::SMUndo_Click, &Main::SMRedo_Click},
+      {&Main::SMPreview_Click, &Main::SMPlayTest_Click, &Main::SMEmulator_Click, nullptr},
+      {&Main::SMUse_Click, &Main::SMAbout_Click, nullptr, nullptr},
   }};
   for (std::size_t m = 0; m < MENUS.size(); ++m) {
     const MenuLayout& layout = MENUS[m];
@@ -215,14 +219,24 @@ void Main::CreateMenus()
     menu->setObjectName(layout.name);
     for (std::size_t k = 0; k < layout.count; ++k) {
       const MenuCommand& command = layout.commands[k];
+      if (command.separator_before)
+        menu->addSeparator();
       QAction* action = menu->addAction(command.caption);
       action->setObjectName(command.name);
-      if (command.shortcut != nullptr)
-        action->setShortcut(QKeySequence(command.shortcut, QKeySequence::PortableText));
+      QList<QKeySequence> shortcuts;
+      for (const char* shortcut : {command.shortcut, command.other_shortcut})
+        if (shortcut != nullptr)
+          shortcuts << QKeySequence(shortcut, QKeySequence::PortableText);
+      action->setShortcuts(shortcuts);
       // The handler runs after the menu has closed, as a click event of its own.
       connect(action, &QAction::triggered, this, handlers[m][k]);
+      if (command.name == std::string_view("SMUndo"))
+        m_undo = action;
+      if (command.name == std::string_view("SMRedo"))
+        m_redo = action;
     }
   }
+  UpdateUndoActions();
 }
 
 void Main::ConnectWidgets()

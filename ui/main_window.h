@@ -5,12 +5,15 @@
 // parts:
 //   main_window.cpp           the controls, their places and connections, Form_Load
 //   main_window_display.cpp   the palette list's selection and the grid's repaint
-//   main_window_editing.cpp   the picker's handlers, the swatches' mouse and keyboard
+//   main_window_editing.cpp   the picker's handlers, the swatches' mouse and keyboard, Undo
+//                             and Redo
 //   main_window_commands.cpp  the menu commands, and files opened from the command line or
 //                             dropped on the window
 //   main_window_preview.cpp   the level preview: opening it, keeping it in step with the store,
 //                             and the swatches and the preview pointing at each other
-// The steps they run are free functions elsewhere: color_picker, palette_clipboard, commands.
+//   main_window_play_test.cpp the play-test in an emulator and the choice of the emulator
+// The steps they run are free functions elsewhere: color_picker, palette_clipboard, commands,
+// emulator, play_test_copy; the undo history is the core's (model/edit_history).
 
 #include <array>
 #include <cstdint>
@@ -23,15 +26,19 @@
 #include <QPointer>
 #include <QString>
 
+#include "model/edit_history.h"
 #include "model/palette_store.h"
 #include "ui/color_picker.h"
 #include "ui/commands.h"
+#include "ui/emulator.h"
 #include "ui/level_preview.h"
 #include "ui/open_rom_dialog.h"
 #include "ui/toolkit_contract.h"
 
 class ColorPanel;
 class PickerScrollBar;
+class PlayTestCopy;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +65,8 @@ public:
   void SetGamePrompt(GamePrompt prompt);
   void SetRomChooser(RomChooser chooser);
   void SetMessenger(Messenger messenger);
+  // What a play-test asks of the system; each part left empty is the real one.
+  void SetEmulatorAccess(EmulatorAccess access);
 
   // Startup: picks the folder the file dialog opens in first and fills the constant tables.
   void Form_Load();
@@ -87,8 +96,19 @@ public:
   void SMExit_Click();
   void SMCopy_Click();
   void SMPaste_Click();
+  // Edit > Undo: puts back the colors as they were before the last step (a store, a paste),
+  // shows the entry it was made through unless the shown one has the same colors, and for a
+  // store puts the color it had stored into the picker. Edit > Redo makes it again.
+  void SMUndo_Click();
+  void SMRedo_Click();
   // View > Level preview: opens the preview window, or raises it when it is open.
   void SMPreview_Click();
+  // View > Play-test in emulator: writes the image with every unsaved edit, as Save would,
+  // into a copy in the temporary folder and starts the user's emulator on it, waiting for
+  // nothing. The first time it looks for a known emulator, else asks for the program.
+  void SMPlayTest_Click();
+  // View > Set emulator...: the program or command line that play-tests start.
+  void SMEmulator_Click();
   void SMUse_Click();
   void SMAbout_Click();
 
@@ -109,8 +129,14 @@ public:
   // The level preview while it is open, else null.
   LevelPreview* Preview() const { return m_preview; }
   const PreviewMemory& PreviewSettings() const { return m_preview_memory; }
+  const EditHistory& History() const { return m_history; }
+  // The folder of the play-test's copy, or empty before the first play-test.
+  QString PlayTestFolder() const;
 
 protected:
+  // Ctrl+Z and the redo keys in a level box that has no typing to undo or redo reach Edit >
+  // Undo and Redo.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -134,12 +160,20 @@ private:
   void PointedSwatchChanged();
   // Marks swatch (row, index) as the one the preview's pointer is on; row 0 marks none.
   void MarkSwatch(int row, int index);
+  // After an undo or a redo: the entry of the step, its colors, the picker.
+  void ShowStep(const EditStep& step);
+  // Undo and Redo enabled, and named after their step, as the history stands.
+  void UpdateUndoActions();
+  // The user's emulator; the first time found on the PATH or asked for. Empty when the user
+  // cancelled.
+  QString ChosenEmulator();
 
   PaletteStore& m_store;
   std::filesystem::path m_program_dir;
   GamePrompt m_prompt;
   RomChooser m_choose_rom;
   Messenger m_show_message;
+  EmulatorAccess m_emulator;
 
   QWidget* m_client = nullptr;
   std::array<PickerScrollBar*, 3> m_bars{};
@@ -151,6 +185,13 @@ private:
   std::array<QLabel*, SWATCH_ROWS> m_captions{};
   std::array<std::array<Swatch*, SWATCHES_PER_ROW>, SWATCH_ROWS> m_swatches{};
   Swatch* m_tab_stop = nullptr;
+  QAction* m_undo = nullptr;
+  QAction* m_redo = nullptr;
+
+  // Every step of colors since the image was loaded.
+  EditHistory m_history;
+  // The play-test's copy, from the first play-test until the window goes.
+  std::unique_ptr<PlayTestCopy> m_play_copy;
 
   // Open_ROM itself lives only while it is shown; this is what it keeps between uses.
   OpenRomMemory m_open_rom;

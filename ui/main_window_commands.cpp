@@ -74,6 +74,9 @@ void Main::LoadChosenRom(const std::string& chosen)
   const LoadResult result = LoadRom(m_store, m_prompt, *m_list, StandardLabelDirs(m_program_dir));
   switch (result.status) {
   case LoadStatus::Loaded:
+    // The steps were made on the image loaded before.
+    m_history.Clear();
+    UpdateUndoActions();
     ShowPalette();
     if (result.valid_rows == 0)
       m_show_message(QMessageBox::Warning, OPEN_ROM_TITLE, NoPaletteTableMessage(chosen));
@@ -139,8 +142,13 @@ void Main::SMCopy_Click()
 
 void Main::SMPaste_Click()
 {
-  if (PastePaletteText(m_store, *QGuiApplication::clipboard()))
+  // All four lines are one step.
+  bool pasted = false;
+  m_history.Record(m_store, EditKind::Paste, 0, 0,
+                   [&] { pasted = PastePaletteText(m_store, *QGuiApplication::clipboard()); });
+  if (pasted)
     ShowPalette();
+  UpdateUndoActions();
 }
 
 void Main::SMUse_Click()

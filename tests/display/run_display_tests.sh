@@ -26,6 +26,7 @@ editor=$(realpath "$1")
 fixture=$(realpath "$2")
 work=$(mktemp -d)
 editor_pid=""
+emulator_pid=""
 failures=0
 trap 'stop_editor; rm -rf "$work"' EXIT
 
@@ -105,6 +106,14 @@ stop_editor()
     kill "$editor_pid" 2>/dev/null || true
     wait "$editor_pid" 2>/dev/null || true
     editor_pid=""
+  fi
+  # An emulator that a play-test started: the editor leaves it running. It is no child of this
+  # script, so it is watched through /proc; SIGKILL when SIGTERM has not ended it.
+  if [ -n "$emulator_pid" ]; then
+    kill "$emulator_pid" 2>/dev/null || true
+    process_gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+    poll 5 process_gone "$emulator_pid" || kill -KILL "$emulator_pid" 2>/dev/null || true
+    emulator_pid=""
   fi
 }
 
@@ -440,13 +449,104 @@ preview_opens_and_follows_a_store()
     { fail "after the store the preview's pixels differ at scale $scale"; note "$first_difference"; }
 }
 
+# A click stores black into a swatch; Ctrl+Z gives it back every pixel it had before, border
+# included; Ctrl+Shift+Z stores it again.
+undo_restores_the_swatch_pixels()
+{
+  start_editor "$work/files/sonic.bin" || return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+  local x y size before now=""
+  read -r x y <<<"$(at $((8 + 32 * 6)) "${ROW_TOPS[2]}")"
+  size=$(px 32)
+  before=$(row_runs "$size" "$size" "$x" "$y")
+  # shellcheck disable=SC2046
+  click_at $(swatch_centre 2 6) 1 || return # stores the picker's black
+  expect_swatch 2 6 000000 || return
+  key ctrl+z
+  expect_swatch 2 6 "$(color_of 1 2 6)" || return
+  # The click gave the swatch the focus and its ring: Tab takes the focus out of the grid.
+  key Tab
+  # shellcheck disable=SC2046
+  pointer_to $(sample_centre) || return
+  same_pixels() { now=$(row_runs "$size" "$size" "$x" "$y"); [ "$now" = "$before" ]; }
+  poll 5 same_pixels ||
+    { fail "after Ctrl+Z swatch 2/6 differs at scale $scale"; note "before: $(echo "$before" | head -3 | tr '\n' '/')"; note "now: $(echo "$now" | head -3 | tr '\n' '/')"; return; }
+  key ctrl+shift+z
+  expect_swatch 2 6 000000
+}
+
+# F9 on a bootable image after a store: the first play-test finds blastem, starts it on a copy
+# in the temporary folder that is byte for byte the expected image (the image itself stays as
+# it was), and blastem fills its screen with the stored color (red would mean a checksum that
+# does not add up). The editor exits without waiting for it, and its copy goes with it.
+play_test_in_blastem()
+{
+  local blastem
+  blastem=$(PATH=$PATH:/usr/games:/usr/local/games command -v blastem) ||
+    { note "skipped: blastem is not installed (scripts/deps.sh installs it)"; return 0; }
+  mkdir -p "$work/play" "$work/tmp" "$work/bin" && cp "$work/files/boot.bin" "$work/play/"
+  # The blastem that the editor finds first on the PATH: the real one under a name that
+  # notes its process, which the scenario ends (the editor leaves it running).
+  printf '#!/bin/sh\necho $$ >"%s"\nexec "%s" "$@"\n' "$work/emulator.pid" "$blastem" >"$work/bin/blastem"
+  chmod +x "$work/bin/blastem"
+  # blastem stops when it has no sound device; Xvfb machines have none.
+  PATH=$work/bin:$PATH SDL_AUDIODRIVER=dummy TMPDIR=$work/tmp start_editor "$work/play/boot.bin" ||
+    return
+  expect_swatch 1 0 "$(color_of 1 1 0)" || return
+  # The picker to levels 7, 0, 7 through the red and blue boxes, then a store into 1/0.
+  local box
+  for box in "408 17" "408 65"; do
+    # shellcheck disable=SC2046,SC2086
+    click_at $(at $box) 1 || return
+    key ctrl+a
+    xdotool type --delay 5 7
+  done
+  # shellcheck disable=SC2046
+  poll 5 pixel_is $(sample_centre) E000E0 || { fail "the picker does not show E000E0"; return; }
+  # shellcheck disable=SC2046
+  click_at $(swatch_centre 1 0) 1 || return
+  expect_swatch 1 0 E000E0 || return
+  key F9
+  poll 30 window_shown "BlastEm" || { fail "F9 started no blastem window"; return; }
+  emulator_pid=$(cat "$work/emulator.pid" 2>/dev/null || true)
+  local emulator
+  emulator=$(visible_windows "BlastEm" | head -1)
+  local copy
+  copy=$(find "$work/tmp" -path "*/quorvex-pal-play-test-*/boot.bin" | head -1)
+  [ -n "$copy" ] || { fail "no copy in the temporary folder"; return; }
+  files_equal "$copy" "$work/files/boot.expected.bin" || { fail "the play-test copy differs from the expected image"; return; }
+  files_equal "$work/play/boot.bin" "$work/files/boot.bin" || { fail "the play-test changed the image"; return; }
+  # 3-bit level 7 shows as FF in blastem, 0 as 00.
+  magenta_at_centre()
+  {
+    eval "$(xdotool getwindowgeometry --shell "$emulator" | sed 's/^/E_/')"
+    screen_color=$(pixel $((E_X + E_WIDTH / 2)) $((E_Y + E_HEIGHT / 2)))
+    [[ "$screen_color" =~ ^[0-9A-F]{6}$ ]] || return 1
+    local r=$((16#${screen_color:0:2})) g=$((16#${screen_color:2:2})) b=$((16#${screen_color:4:2}))
+    ((r >= 0xF0 && g <= 0x10 && b >= 0xF0))
+  }
+  local screen_color=""
+  poll 20 magenta_at_centre || { fail "blastem shows $screen_color, not the stored FF00FF"; return; }
+  # File > Exit: the editor ends, the emulator goes on, the copy's folder is gone.
+  focus "$window" || return
+  key ctrl+q
+  editor_gone() { ! kill -0 "$editor_pid" 2>/dev/null; }
+  poll 10 editor_gone || { fail "the editor did not exit"; return; }
+  wait "$editor_pid" 2>/dev/null || true
+  editor_pid=""
+  [ -z "$(find "$work/tmp" -name "quorvex-pal-play-test-*")" ] || fail "the play-test's copy outlived the editor"
+  window_shown "BlastEm" || fail "blastem did not outlive the editor"
+}
+
 run typed_load_then_first_wheel_and_click
 run pick_store_and_save
 run prompt_and_messages_by_keyboard
 run swatches_by_keyboard
+run play_test_in_blastem
 for scale in 1 2 1.5; do
   echo "-- at scale $scale"
   run pixels_at_scale
+  run undo_restores_the_swatch_pixels
   run preview_opens_and_follows_a_store
 done
 scale=1

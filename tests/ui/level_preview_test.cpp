@@ -34,7 +34,7 @@ TEST(LevelPreview, TheViewMenuStandsBetweenEditAndHelpWithLevelPreviewOnF5)
   EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Help"}));
   const auto* view = editor.window->findChild<QMenu*>("MView");
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->actions().size(), 1);
+  ASSERT_EQ(view->actions().size(), 4); // then a separator, Play-test, Set emulator
   const QAction* preview = view->actions().first();
   EXPECT_EQ(preview->objectName(), "SMPreview");
   EXPECT_EQ(preview->text(), "&Level preview");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "tests/ui/editor_fixture.h"
 
@@ -19,6 +21,11 @@ int main(int argc, char* argv[])
           QByteArray::fromStdString(
               (std::filesystem::temp_directory_path() / "qvp-no-user-data").string()));
   QApplication app(argc, argv);
+  // The editor's settings (the play-test's emulator) go to a folder of the run's own, never
+  // into the user's.
+  const QTemporaryDir settings_dir;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
   // Closing the editor window in a test must not end the event loops of later tests.
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);
