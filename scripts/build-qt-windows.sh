@@ -37,19 +37,46 @@ for tool in "$triple-g++-posix" dpkg-source ninja cmake; do
   fi
 done
 
-# What the editor needs, and nothing the editor does not: no OpenGL, D-Bus, SQL, network, ICU
-# or XML. Qt Test stays: the editor's UI tests use it. direct2d stays at its default (on): in
-# this Qt the DirectWrite font classes that the windows plugin links are built only with it.
-# Debian's source has the wintab headers removed, hence no tablet events. The offscreen
-# platform that the tests run on is built only with FreeType, so Qt's own copy is in; the
-# windows platform keeps drawing text with DirectWrite.
+# What the editor and its tests use, and nothing else; every cut is a part of qtbase that
+# nothing in ui/ or tests/ includes or that only another cut part uses.
+# - Modules: no OpenGL, D-Bus, SQL, network, ICU, XML, print support or concurrency. Qt Test
+#   stays: the editor's UI tests use it.
+# - direct2d stays at its default (on): in this Qt the DirectWrite font classes that the windows
+#   plugin links are built only with it. direct2d1_1 goes: it only adds the separate direct2d
+#   platform plugin, which recompiles the whole windows plugin a second time.
+# - Debian's source has the wintab headers removed, hence no tablet events.
+# - The offscreen platform that the tests run on is built only with FreeType, so Qt's own copy
+#   is in; the windows platform keeps drawing text with DirectWrite.
+# - Images: PNG only (the icon and the tests' screenshots); no JPEG, GIF, ICO, PPM or XBM, no
+#   animated images, PDF, QPicture or MIME database.
+# - Text: no ODF or Markdown reader and writer; HTML stays (message boxes and labels use it).
+# - Widgets: none of the graphics view, MDI, calendar, date and time editor, dial, LCD number,
+#   splash screen, wizard, font and color dialogs, column view, mapper, undo view, key sequence
+#   editor, command link button, tool box, table widget or kinetic scroller.
+# - Core: no shared memory or system semaphores, no non-Gregorian calendars, no SHA-3 fast
+#   path, no transpose or concatenation proxy models.
+# Qt 6.4's own build has no unity build (6.5 adds one); it builds with precompiled headers, no
+# debug information, and optimizes for size, which compiles faster and makes smaller programs.
 configure_options=(
-  -release -static -static-runtime -nomake tests -nomake examples
+  -release -optimize-size -static -static-runtime -nomake tests -nomake examples -pch
   -no-opengl -no-dbus -no-icu -no-pkg-config -no-zstd -qt-freetype
-  -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-doubleconversion
+  -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-doubleconversion
   -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-vulkan
-  -no-feature-tabletevent -no-feature-androiddeployqt
+  -no-feature-tabletevent -no-feature-androiddeployqt -no-feature-direct2d1_1
+  -no-feature-gif -no-feature-ico -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+  -no-feature-movie -no-feature-pdf -no-feature-picture -no-feature-mimetype
+  -no-feature-systemtrayicon -no-feature-sessionmanager
+  -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+  -no-feature-graphicsview -no-feature-graphicseffect -no-feature-mdiarea
+  -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-dial -no-feature-lcdnumber
+  -no-feature-splashscreen -no-feature-wizard -no-feature-fontcombobox -no-feature-fontdialog
+  -no-feature-colordialog -no-feature-columnview -no-feature-datawidgetmapper
+  -no-feature-undoview -no-feature-keysequenceedit -no-feature-commandlinkbutton
+  -no-feature-toolbox -no-feature-tablewidget -no-feature-scroller
+  -no-feature-sharedmemory -no-feature-systemsemaphore -no-feature-jalalicalendar
+  -no-feature-islamiccivilcalendar -no-feature-hijricalendar -no-feature-sha3-fast
+  -no-feature-transposeproxymodel -no-feature-concatenatetablesproxymodel
 )
 stamp_text="source: qt6-base $source_version (Debian source package)
 configure: ${configure_options[*]}

@@ -6,7 +6,7 @@ set -euo pipefail
 # it for a play-test).
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
           xvfb xauth xdotool imagemagick desktop-file-utils appstream blastem
-          clang-format clang-14 libclang-rt-14-dev)
+          clang-format clang-14 libclang-rt-14-dev ccache)
 # The Windows cross build and its tests under Wine: wanted, but the rest works without them.
 # dpkg-dev lets apt-get fetch and unpack Qt's source for the static Qt for Windows
 # (scripts/build-qt-windows.sh); the Qt host tools (moc, rcc, uic) come with qt6-base-dev.

@@ -18,39 +18,50 @@ jobs=${2:-$(nproc)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
+. scripts/stages.sh
+
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] ||
    [ ! -x "$wineserver" ] || [ ! -d /usr/src/googletest ]; then
   echo "== Windows build SKIPPED: needs g++-mingw-w64-x86-64-posix, wine64 and googletest" \
        "(scripts/deps.sh installs them where apt can)"
+  stage_skipped "Windows part" "MinGW-w64, Wine or GoogleTest's source is not installed"
   exit 0
 fi
 
-started=$SECONDS
 qt_dir=${QVP_QT_WINDOWS_DIR:-$HOME/.cache/quorvex-pal/qt-6.4.2-mingw-static}
-echo "== Qt for Windows (static, MinGW-w64) in $qt_dir"
 mkdir -p build-win
 with_editor=ON
-# About half an hour the first time on two cores; the log says how far it is.
+# About a quarter of an hour the first time on two cores; the log says how far it is.
 # QVP_SKIP_QT_WINDOWS=1 leaves the editor out on purpose.
+qt_for_windows()
+{
+  if QVP_QT_WINDOWS_DIR=$qt_dir scripts/build-qt-windows.sh "$jobs" >build-win/qt-build.log 2>&1; then
+    grep -E '^(Qt for Windows|== Qt for Windows)' build-win/qt-build.log || true
+  else
+    tail -n 20 build-win/qt-build.log
+    echo "== Windows editor SKIPPED: Qt for Windows could not be built (build-win/qt-build.log);" \
+         "the core, qvpal and their tests are built and run without it"
+    with_editor=OFF
+  fi
+}
 if [ "${QVP_SKIP_QT_WINDOWS:-0}" = 1 ]; then
   echo "== Windows editor SKIPPED: QVP_SKIP_QT_WINDOWS=1; the core, qvpal and their tests run alone"
-  with_editor=OFF
-elif ! QVP_QT_WINDOWS_DIR=$qt_dir scripts/build-qt-windows.sh "$jobs" >build-win/qt-build.log 2>&1; then
-  tail -n 20 build-win/qt-build.log
-  echo "== Windows editor SKIPPED: Qt for Windows could not be built (build-win/qt-build.log);" \
-       "the core, qvpal and their tests are built and run without it"
+  stage_skipped "Qt for Windows" "QVP_SKIP_QT_WINDOWS=1"
   with_editor=OFF
 else
-  grep -E '^(Qt for Windows|== Qt for Windows)' build-win/qt-build.log || true
+  stage "Qt for Windows (static, MinGW-w64) in $qt_dir" qt_for_windows
 fi
 
-echo "== Windows build (MinGW-w64 cross build)"
-cmake -S . -B build-win -G Ninja -DQVP_WERROR="$werror" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake -DQVP_QT_WINDOWS_DIR="$qt_dir" \
-  -DQVP_BUILD_APP=$with_editor >/dev/null
-cmake --build build-win -j "$jobs"
+windows_build()
+{
+  # shellcheck disable=SC2086 # the launcher is words or nothing
+  cmake -S . -B build-win -G Ninja -DQVP_WERROR="$werror" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64-x86_64.cmake -DQVP_QT_WINDOWS_DIR="$qt_dir" \
+    -DQVP_BUILD_APP=$with_editor ${QVP_CMAKE_LAUNCHER:-} >/dev/null
+  cmake --build build-win -j "$jobs"
+}
+stage "Windows build (MinGW-w64 cross build)" windows_build
 
-echo "== Windows tests under Wine"
 # A prefix of the build's own, quiet, with no display and no Mono or Gecko to offer.
 export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The editor's UI tests run offscreen; its display test starts an X server of its own.
@@ -58,27 +69,32 @@ export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
 "$wineserver" -k >/dev/null 2>&1 || true # a server left behind by an interrupted run
-# One server for the whole run: each Wine process then starts in a fraction of a second.
-"$wineserver" -p </dev/null >/dev/null 2>&1
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-# The first Wine process starts background services that keep its standard output and error
-# open. They must be /dev/null here, never a test runner's pipes, which would then not close.
-"$wine" build-win/tests/model_tests.exe --gtest_list_tests </dev/null >/dev/null 2>&1
-(cd build-win && ctest -j "$jobs")
+trap '"$wineserver" -k >/dev/null 2>&1 || true; stages_exit' EXIT
+wine_tests()
+{
+  # One server for the whole run: each Wine process then starts in a fraction of a second.
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  # The first Wine process starts background services that keep its standard output and error
+  # open. They must be /dev/null here, never a test runner's pipes, which would then not close.
+  "$wine" build-win/tests/model_tests.exe --gtest_list_tests </dev/null >/dev/null 2>&1
+  ctest --test-dir build-win -j "$jobs"
+}
+stage "Windows tests under Wine" wine_tests
 
 if [ -x build-win/cli/qvpal.exe ]; then
   if [ -x build/tests/cli/cli_e2e_tests ]; then
-    echo "== qvpal.exe end to end, under Wine"
-    QVPAL=$PWD/build-win/cli/qvpal.exe QVPAL_LAUNCHER=$wine \
-      build/tests/cli/cli_e2e_tests --gtest_brief=1 </dev/null
+    stage "qvpal.exe end to end, under Wine" env QVPAL="$PWD/build-win/cli/qvpal.exe" \
+      QVPAL_LAUNCHER="$wine" build/tests/cli/cli_e2e_tests --gtest_brief=1 </dev/null
   else
-    echo "== qvpal.exe end to end SKIPPED: build/tests/cli/cli_e2e_tests is not built"
+    stage_skipped "qvpal.exe end to end" "build/tests/cli/cli_e2e_tests is not built"
   fi
-  echo "== Windows ZIP"
-  (cd build-win && rm -f quorvex-pal-*-windows-x64.zip && cpack -G ZIP >/dev/null &&
-    ls -l quorvex-pal-*-windows-x64.zip | awk '{ print $NF ": " $5 " bytes" }')
+  windows_zip()
+  {
+    (cd build-win && rm -f quorvex-pal-*-windows-x64.zip && cpack -G ZIP >/dev/null &&
+      ls -l quorvex-pal-*-windows-x64.zip | awk '{ print $NF ": " $5 " bytes" }')
+  }
+  stage "Windows ZIP" windows_zip
 fi
 for exe in build-win/ui/quorvex-pal.exe build-win/cli/qvpal.exe; do
   [ -f "$exe" ] && echo "   $exe: $(stat -c %s "$exe") bytes"
 done
-echo "== Windows part took $((SECONDS - started)) s"
