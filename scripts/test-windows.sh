@@ -77,7 +77,9 @@ wine_tests()
   # The first Wine process starts background services that keep its standard output and error
   # open. They must be /dev/null here, never a test runner's pipes, which would then not close.
   "$wine" build-win/tests/model_tests.exe --gtest_list_tests </dev/null >/dev/null 2>&1
-  ctest --test-dir build-win -j "$jobs"
+  # A test that times out runs once more: under a loaded machine a Wine process now and then
+  # stalls before its test starts. A test that hangs for real times out twice.
+  ctest --test-dir build-win -j "$jobs" --repeat after-timeout:2
 }
 stage "Windows tests under Wine" wine_tests
 

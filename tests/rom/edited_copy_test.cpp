@@ -43,7 +43,9 @@ protected:
   {
     const std::filesystem::path other = dir / "saved" / "ROM.BIN";
     std::filesystem::create_directories(other.parent_path());
-    std::filesystem::copy_file(Image(), other, std::filesystem::copy_options::overwrite_existing);
+    // Removed first: MinGW's copy_file refuses to overwrite even when told to.
+    std::filesystem::remove(other);
+    std::filesystem::copy_file(Image(), other);
     PaletteStore saved = store;
     saved.RomPath = other.string();
     const SaveResult result = SaveRom(saved);
