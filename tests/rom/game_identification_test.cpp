@@ -55,7 +55,7 @@ TEST_F(IdentifyGameTest, HeaderDecidesWithoutAsking)
 {
   struct Case
   {
-    std::string half;
+    std::string_view half;
     const char* serial;
     int game;
   };
@@ -78,7 +78,7 @@ TEST_F(IdentifyGameTest, HeaderDecidesWithoutAsking)
 
 TEST_F(IdentifyGameTest, UnknownHeadersAsk)
 {
-  std::string lower = titles::SONIC1;
+  std::string lower(titles::SONIC1);
   lower[1] = 'o';
   std::string extra_blank = "SONIC THE" + std::string(16, ' ') + "HEDGEHOG" + std::string(15, ' ');
   RomImage mixed(0x200);

@@ -12,15 +12,13 @@
 
 // The 48-character title halves of the cartridge headers the editor knows.
 namespace titles {
-inline const std::string SONIC1 =
-    "SONIC THE" + std::string(15, ' ') + "HEDGEHOG" + std::string(16, ' ');
-inline const std::string SONIC1_REV =
-    "SONIC THE" + std::string(2, ' ') + "HEDGEHOG" + std::string(29, ' ');
-inline const std::string SONIC2 =
-    "SONIC THE" + std::string(13, ' ') + "HEDGEHOG 2" + std::string(16, ' ');
-inline const std::string SONIC3 =
-    "SONIC THE" + std::string(13, ' ') + "HEDGEHOG 3" + std::string(16, ' ');
-inline const std::string SK = "SONIC & KNUCKLES" + std::string(32, ' ');
+// Constants, not strings built at start-up: the game tables of other sources are made from
+// them while the program starts, before any string of this header would be.
+inline constexpr std::string_view SONIC1 = "SONIC THE               HEDGEHOG                ";
+inline constexpr std::string_view SONIC1_REV = "SONIC THE  HEDGEHOG                             ";
+inline constexpr std::string_view SONIC2 = "SONIC THE             HEDGEHOG 2                ";
+inline constexpr std::string_view SONIC3 = "SONIC THE             HEDGEHOG 3                ";
+inline constexpr std::string_view SK = "SONIC & KNUCKLES                                ";
 } // namespace titles
 
 // A synthetic cartridge image built in memory, written to a file where the code under test
