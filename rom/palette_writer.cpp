@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -134,6 +135,24 @@ struct SavePlan
   std::uint16_t checksum_in_file = 0;    // the checksum word before the save
 };
 
+// Each offset once, with the word that stays there: where two overlapping rows both change a
+// word, only the later row's word is written. The file then never holds a word that is neither
+// its old one nor its new one, which the journal of a save stopped in between could not
+// account for.
+std::vector<WordWrite> OnceEach(std::vector<WordWrite> writes)
+{
+  std::map<std::uint64_t, std::size_t> last;
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    last[writes[i].offset] = i;
+  std::vector<WordWrite> kept;
+  kept.reserve(last.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (last[writes[i].offset] == i)
+      kept.push_back(writes[i]);
+  }
+  return kept;
+}
+
 // Reads what the save needs (the old words, the checksum's sum) and writes nothing. Every
 // read happens here, before the first write, so that a read error stops the save with the
 // file untouched. Nothing, with the reason in `error`, when a read fails.
@@ -141,7 +160,7 @@ std::optional<SavePlan> PlanSave(const PaletteStore& store, const RomFile& image
                                  std::string* error)
 {
   SavePlan plan;
-  plan.writes = PendingWrites(store);
+  plan.writes = OnceEach(PendingWrites(store));
   std::optional<OldWords> old_words = ReadOldWords(image, plan.writes);
   if (!old_words) {
     *error = "Its colors cannot be read: " + SystemReason(EIO);

@@ -175,7 +175,19 @@ TEST_F(SaveRomTest, EditsThroughOverlappingRowsSurvive)
     if (c.via_row4)
       store.Slots[4][1][0] = *c.via_row4;
     store.Slots[3][4][1] = {3, 3, 3}; // a word only row 3 edits
-    ASSERT_TRUE(SaveRom(store).ok);
+    const Bytes before = FileBytes();
+    const PaletteColor old = DecodeColorWord(before[SHARED], before[SHARED + 1]);
+    // The shared word goes from its old color straight to the one that stays, never through
+    // the other row's: a save stopped in between must leave nothing its journal cannot undo.
+    const ImageWriter watching = [&](RomFile& image, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes, std::string* error) {
+      const bool written = image.WriteAt(offset, bytes, error);
+      const std::optional<std::vector<std::uint8_t>> word = image.BytesAt(SHARED, 2);
+      const PaletteColor now = DecodeColorWord((*word)[0], (*word)[1]);
+      EXPECT_TRUE(now == old || now == c.saved);
+      return written;
+    };
+    ASSERT_TRUE(SaveRom(store, watching).ok);
     const Bytes after = FileBytes();
     EXPECT_EQ(DecodeColorWord(after[SHARED], after[SHARED + 1]), c.saved);
     EXPECT_EQ(DecodeColorWord(after[SHARED + 2], after[SHARED + 3]), (PaletteColor{3, 3, 3}));
