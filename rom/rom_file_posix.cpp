@@ -289,9 +289,9 @@ bool SyncFolderOf(const std::filesystem::path& path, std::string* error)
 
 } // namespace
 
-WholeFileResult WriteWholeFile(const std::filesystem::path& path,
-                               std::span<const std::uint8_t> bytes, bool durable,
-                               const std::optional<FileIdentity>& never_over, std::string* error)
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, const FilePieces& pieces,
+                               bool durable, const std::optional<FileIdentity>& never_over,
+                               std::string* error)
 {
   // No O_TRUNC: the file is looked at before any byte of it changes.
   int fd = -1;
@@ -319,15 +319,23 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
   // A new file is empty already: truncating it would only cost the file system work.
   if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
     return fail(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return fail(put < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(put);
-  }
+  int write_error = 0;
+  const auto put = [fd, &write_error](std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (written < 0 && errno == EINTR)
+        continue;
+      if (written <= 0) {
+        write_error = written < 0 ? errno : EIO;
+        return false;
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    return true;
+  };
+  if (!pieces(put))
+    return fail(write_error != 0 ? write_error : ECANCELED);
   if (durable && ::fsync(fd) != 0)
     return fail(errno);
   if (::close(fd) != 0) {

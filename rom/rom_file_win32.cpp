@@ -402,9 +402,9 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path)
   return identity;
 }
 
-WholeFileResult WriteWholeFile(const std::filesystem::path& path,
-                               std::span<const std::uint8_t> bytes, bool durable,
-                               const std::optional<FileIdentity>& never_over, std::string* error)
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, const FilePieces& pieces,
+                               bool durable, const std::optional<FileIdentity>& never_over,
+                               std::string* error)
 {
   // OPEN_ALWAYS, not CREATE_ALWAYS: the file is looked at before any byte of it changes.
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
@@ -428,15 +428,26 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
     if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
       return fail(::GetLastError());
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD put = 0;
-    if (!::WriteFile(file, bytes.data() + done, CallBytes(bytes.size() - done), &put, nullptr))
-      return fail(::GetLastError());
-    if (put == 0)
-      return fail(ERROR_IO_DEVICE);
-    done += put;
-  }
+  DWORD write_error = ERROR_SUCCESS;
+  const auto put = [file, &write_error](std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD written = 0;
+      if (!::WriteFile(file, bytes.data() + done, CallBytes(bytes.size() - done), &written,
+                       nullptr)) {
+        write_error = ::GetLastError();
+        return false;
+      }
+      if (written == 0) {
+        write_error = ERROR_IO_DEVICE;
+        return false;
+      }
+      done += written;
+    }
+    return true;
+  };
+  if (!pieces(put))
+    return fail(write_error != ERROR_SUCCESS ? write_error : ERROR_CANCELLED);
   if (durable && !::FlushFileBuffers(file))
     return fail(::GetLastError());
   ::CloseHandle(file);
