@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -40,10 +42,15 @@ private:
 class Deflater
 {
 public:
-  explicit Deflater(std::vector<std::uint8_t>& out) : m_out(out)
+  explicit Deflater(std::vector<std::uint8_t>& out)
+      : m_out(out),
+        // Zeroed by the system page by page as they are first used: a small picture touches a
+        // few of them.
+        m_head(static_cast<std::int32_t*>(std::calloc(HASH_SIZE, sizeof(std::int32_t)))),
+        m_prev(static_cast<std::int32_t*>(std::calloc(WINDOW, sizeof(std::int32_t))))
   {
-    m_head.fill(NONE);
-    m_prev.fill(NONE);
+    if (m_head == nullptr || m_prev == nullptr)
+      throw std::bad_alloc();
     m_out.push_back(0x78); // deflate, 32 KiB window
     m_out.push_back(0x01); // no dictionary; the check bits make 0x7801 a multiple of 31
     PutBits(1, 1);         // the final block,
@@ -76,8 +83,13 @@ private:
   static constexpr std::size_t MIN_MATCH = 3;
   static constexpr std::size_t MAX_MATCH = 258;
   static constexpr int HASH_BITS = 15;
-  static constexpr int MAX_CHAIN = 24; // candidates tried a position
-  static constexpr std::int64_t NONE = -1;
+  static constexpr std::size_t HASH_SIZE = std::size_t{1} << HASH_BITS;
+  static constexpr int MAX_CHAIN = 16; // candidates tried a position
+
+  struct Free
+  {
+    void operator()(std::int32_t* table) const { std::free(table); }
+  };
 
   void Adler(const std::uint8_t* data, std::size_t size)
   {
@@ -167,10 +179,11 @@ private:
       std::size_t best_distance = 0;
       if (left >= MIN_MATCH) {
         const std::size_t hash = Hash(m_pos);
-        const std::int64_t here = m_base + static_cast<std::int64_t>(m_pos);
+        // Positions count from 1 in the tables, so that their zeroed memory means none.
+        const std::int64_t here = m_base + static_cast<std::int64_t>(m_pos) + 1;
         const std::size_t longest = std::min(left, MAX_MATCH);
         std::int64_t candidate = m_head[hash];
-        for (int tries = 0; tries < MAX_CHAIN && candidate != NONE; ++tries) {
+        for (int tries = 0; tries < MAX_CHAIN && candidate != 0; ++tries) {
           const std::int64_t distance = here - candidate;
           if (distance <= 0 || distance > static_cast<std::int64_t>(WINDOW))
             break;
@@ -188,7 +201,7 @@ private:
           candidate = m_prev[static_cast<std::size_t>(candidate) & (WINDOW - 1)];
         }
         m_prev[static_cast<std::size_t>(here) & (WINDOW - 1)] = m_head[hash];
-        m_head[hash] = here;
+        m_head[hash] = static_cast<std::int32_t>(here);
       }
       if (best_length >= MIN_MATCH) {
         PutMatch(best_length, best_distance);
@@ -213,8 +226,9 @@ private:
   std::vector<std::uint8_t> m_data; // the window and what is not coded yet
   std::size_t m_pos = 0;            // the next byte to code, in m_data
   std::int64_t m_base = 0;          // the input position of m_data[0]
-  std::array<std::int64_t, std::size_t{1} << HASH_BITS> m_head{};
-  std::array<std::int64_t, WINDOW> m_prev{};
+  // The latest input position (from 1) of each hash, and each position's previous one.
+  std::unique_ptr<std::int32_t[], Free> m_head;
+  std::unique_ptr<std::int32_t[], Free> m_prev;
   std::uint64_t m_bits = 0;
   int m_bit_count = 0;
   std::uint32_t m_adler_a = 1;

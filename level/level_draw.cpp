@@ -1,6 +1,7 @@
-// An act as a scene: its planes are grids of chunks, each chunk's picture built from 16x16
-// blocks of 8x8 tiles the first time a region shows it. Blocks are built once per flip, chunks
-// once each; what no region shows is never built. Counting a chunk adds up its tiles' colors.
+// An act as a scene: its planes are grids of chunks, each chunk drawn from its 16x16 blocks of
+// 8x8 tiles where a region shows it. A block's picture is built once per flip, the first time a
+// region shows it; what no region shows is never built. Counting a chunk adds up its tiles'
+// colors.
 
 #include <algorithm>
 #include <cstring>
@@ -19,35 +20,66 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
   return at + 1 < bytes.size() ? static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]) : 0;
 }
 
-// The pictures of one act's chunks, which both of its planes show.
+// The chunks of one act, which both of its planes show.
 class ChunkSet
 {
 public:
-  ChunkSet(const LevelData& data, std::shared_ptr<const TileSet> tiles)
-      : m_tiles(std::move(tiles)), m_blocks(data.Blocks), m_chunks(data.Chunks),
-        m_chunk_size(data.ChunkSize), m_blocks_per_side(data.ChunkSize / 16)
+  // Takes the blocks and chunks of `data`.
+  ChunkSet(LevelData& data, std::shared_ptr<const TileSet> tiles)
+      : m_tiles(std::move(tiles)), m_blocks(std::move(data.Blocks)),
+        m_chunks(std::move(data.Chunks)),
+        m_chunk_size(data.ChunkSize), m_blocks_per_side(data.ChunkSize / 16),
+        // Sonic 1 flips a whole block with bits 11 and 12 of the chunk word; the later games
+        // with bits 10 and 11.
+        m_hflip_bit(data.ChunkSize == 256 ? 11 : 10)
   {
     m_block_count = m_blocks.size() / 8;
     // Memory for every block in every flip, which the system hands out only where a block is
     // built: most acts show a part of their blocks in a part of their flips.
     m_block_pixels = std::make_unique_for_overwrite<std::uint8_t[]>(m_block_count * 4 * 256);
     m_block_ready.assign(m_block_count * 4, false);
-    const std::size_t chunk_bytes = std::size_t{m_blocks_per_side} * m_blocks_per_side * 2;
+    const std::size_t chunk_bytes = m_blocks_per_side * m_blocks_per_side * 2;
     m_chunk_count = chunk_bytes == 0 ? 0 : m_chunks.size() / chunk_bytes;
-    m_chunk_pixels.resize(m_chunk_count);
   }
 
   std::uint32_t ChunkSize() const { return m_chunk_size; }
 
-  // The chunk's pixels, chunk_size x chunk_size, or nullptr for a chunk the table lacks.
-  const std::uint8_t* Chunk(std::int32_t chunk)
+  // Part (x, y, width, height) of the chunk, block by block; transparent where the chunk or a
+  // block is missing from its table.
+  void Draw(std::int32_t chunk, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+            std::uint32_t height, std::uint8_t* out, std::size_t stride)
   {
-    if (chunk < 0 || static_cast<std::size_t>(chunk) >= m_chunk_count)
-      return nullptr;
-    std::unique_ptr<std::uint8_t[]>& pixels = m_chunk_pixels[static_cast<std::size_t>(chunk)];
-    if (!pixels)
-      pixels = BuildChunk(static_cast<std::size_t>(chunk));
-    return pixels.get();
+    if (chunk < 0 || static_cast<std::size_t>(chunk) >= m_chunk_count) {
+      for (std::uint32_t row = 0; row < height; ++row)
+        std::memset(out + row * stride, PIXEL_TRANSPARENT, width);
+      return;
+    }
+    const std::size_t base =
+        static_cast<std::size_t>(chunk) * m_blocks_per_side * m_blocks_per_side * 2;
+    for (std::uint32_t by = y / 16; by * 16 < y + height; ++by) {
+      const std::uint32_t top = std::max(y, by * 16);
+      const std::uint32_t rows = std::min(y + height, by * 16 + 16) - top;
+      for (std::uint32_t bx = x / 16; bx * 16 < x + width; ++bx) {
+        const std::uint32_t left = std::max(x, bx * 16);
+        const std::uint32_t columns = std::min(x + width, bx * 16 + 16) - left;
+        const std::uint16_t word = WordAt(m_chunks, base + (by * m_blocks_per_side + bx) * 2);
+        const std::uint8_t* block = Block(word & 0x3FFu, (word >> m_hflip_bit) & 3u);
+        std::uint8_t* target = out + std::size_t{top - y} * stride + (left - x);
+        if (block == nullptr) {
+          for (std::uint32_t row = 0; row < rows; ++row)
+            std::memset(target + row * stride, PIXEL_TRANSPARENT, columns);
+          continue;
+        }
+        const std::uint8_t* source = block + (top - by * 16) * 16 + (left - bx * 16);
+        if (columns == 16) { // whole block rows: a fixed-size copy
+          for (std::uint32_t row = 0; row < rows; ++row)
+            std::memcpy(target + row * stride, source + row * 16, 16);
+        } else {
+          for (std::uint32_t row = 0; row < rows; ++row)
+            std::memcpy(target + row * stride, source + row * 16, columns);
+        }
+      }
+    }
   }
 
   // The chunk's counts from its blocks' tile words: flips move pixels, never change them.
@@ -77,28 +109,6 @@ public:
   }
 
 private:
-  std::unique_ptr<std::uint8_t[]> BuildChunk(std::size_t chunk)
-  {
-    const std::size_t side = m_chunk_size;
-    auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(side * side);
-    std::memset(pixels.get(), PIXEL_TRANSPARENT, side * side);
-    // Sonic 1 flips a whole block with bits 11 and 12 of the chunk word; the later games with
-    // bits 10 and 11.
-    const int hflip_bit = m_chunk_size == 256 ? 11 : 10;
-    const std::size_t base = chunk * m_blocks_per_side * m_blocks_per_side * 2;
-    for (std::size_t by = 0; by < m_blocks_per_side; ++by) {
-      for (std::size_t bx = 0; bx < m_blocks_per_side; ++bx) {
-        const std::uint16_t word = WordAt(m_chunks, base + (by * m_blocks_per_side + bx) * 2);
-        const std::uint8_t* source = Block(word & 0x3FFu, (word >> hflip_bit) & 3u);
-        if (source == nullptr)
-          continue;
-        for (std::size_t row = 0; row < 16; ++row)
-          std::memcpy(&pixels[(by * 16 + row) * side + bx * 16], source + row * 16, 16);
-      }
-    }
-    return pixels;
-  }
-
   // The block's 16x16 pixels with flips (bit 0 horizontal, bit 1 vertical) applied.
   const std::uint8_t* Block(std::size_t block, unsigned flips)
   {
@@ -134,12 +144,12 @@ private:
   std::vector<std::uint8_t> m_blocks;
   std::vector<std::uint8_t> m_chunks;
   std::uint32_t m_chunk_size;
-  std::size_t m_blocks_per_side;
+  std::uint32_t m_blocks_per_side;
+  int m_hflip_bit;
   std::size_t m_block_count = 0;
   std::unique_ptr<std::uint8_t[]> m_block_pixels;
   std::vector<bool> m_block_ready;
   std::size_t m_chunk_count = 0;
-  std::vector<std::unique_ptr<std::uint8_t[]>> m_chunk_pixels;
 };
 
 // One plane of an act: its layout over the act's chunks, from the layout's top-left corner.
@@ -157,7 +167,11 @@ public:
   {
     return m_grid.At(column, row);
   }
-  const std::uint8_t* Picture(std::int32_t number) override { return m_chunks->Chunk(number); }
+  void DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                std::uint32_t height, std::uint8_t* out, std::size_t stride) override
+  {
+    m_chunks->Draw(number, x, y, width, height, out, stride);
+  }
   ValueCounts CountPicture(std::int32_t number) override { return m_chunks->Count(number); }
 
 private:
@@ -218,7 +232,7 @@ SceneResult LevelImage::Open(const LevelAct& act)
   parts.StartX =
       StartCamera(data.StartX, 160, data.MaxX, data.ClampStartX, parts.Width, START_VIEW_WIDTH);
   parts.StartY = StartCamera(data.StartY, 96, data.MaxY, true, parts.Height, START_VIEW_HEIGHT);
-  auto tiles = std::make_shared<const TileSet>(data.Vram);
+  auto tiles = std::make_shared<const TileSet>(std::move(data.Vram));
   auto chunks = std::make_shared<ChunkSet>(data, tiles);
   parts.Foreground = std::make_unique<ChunkPlane>(std::move(data.Foreground), chunks);
   parts.Background = std::make_unique<ChunkPlane>(std::move(data.Background), chunks);

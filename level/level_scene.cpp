@@ -1,6 +1,6 @@
-// Drawing a scene a rectangle at a time: each plane is cut along its cells (a copy of rows of
-// each cell's picture), the sprites are drawn over their own layer, and the layers compose
-// pixel by pixel. Counting goes over the cells, each picture counted once.
+// Drawing a scene a rectangle at a time: each plane is cut along its cells (each cell draws
+// its part), the sprites are drawn over their own layer, and the layers compose pixel by
+// pixel. Counting goes over the cells, each picture counted once.
 
 #include "level/level_scene.h"
 
@@ -128,36 +128,42 @@ void AddCounts(const ValueCounts& counts, std::uint64_t times, std::array<std::u
 // -------------------------------------------------------------------------------------------
 // Tiles and planes
 
-TileSet::TileSet(std::span<const std::uint8_t> vram)
-    : m_pixels(TILE_COUNT * 64), m_counts(TILE_COUNT)
+TileSet::TileSet(std::vector<std::uint8_t> vram)
+    : m_vram(std::move(vram)), m_counts(TILE_COUNT), m_counted(TILE_COUNT, false)
 {
-  for (std::size_t tile = 0; tile < TILE_COUNT; ++tile) {
-    std::array<std::uint8_t, 16>& counts = m_counts[tile];
+  m_vram.resize(TILE_COUNT * 32, 0);
+}
+
+const std::array<std::uint8_t, 16>& TileSet::ColorCounts(std::uint16_t index) const
+{
+  const std::size_t tile = index & 0x7FFu;
+  std::array<std::uint8_t, 16>& counts = m_counts[tile];
+  if (!m_counted[tile]) {
+    m_counted[tile] = true;
     for (std::size_t i = 0; i < 32; ++i) {
-      const std::size_t at = tile * 32 + i;
-      const std::uint8_t pair = at < vram.size() ? vram[at] : 0;
-      const auto left = static_cast<std::uint8_t>(pair >> 4);
-      const auto right = static_cast<std::uint8_t>(pair & 0xF);
-      m_pixels[tile * 64 + 2 * i] = left;
-      m_pixels[tile * 64 + 2 * i + 1] = right;
-      ++counts[left];
-      ++counts[right];
+      const std::uint8_t pair = m_vram[tile * 32 + i];
+      ++counts[pair >> 4];
+      ++counts[pair & 15u];
     }
   }
+  return counts;
 }
 
 void TileSet::Paint(std::uint16_t word, std::uint8_t* out, std::size_t stride) const
 {
-  const std::uint8_t* tile = Tile(word);
+  const std::uint8_t* tile = &m_vram[std::size_t{word & 0x7FFu} * 32];
   const auto line = static_cast<std::uint8_t>(((word >> 13) & 3u) * 16);
   const std::uint8_t priority = (word & PRIORITY) ? PIXEL_HIGH_PRIORITY : std::uint8_t{0};
   const bool hflip = (word & TILE_HFLIP) != 0;
   const bool vflip = (word & TILE_VFLIP) != 0;
   for (std::size_t y = 0; y < 8; ++y) {
-    const std::uint8_t* row = tile + (vflip ? 7 - y : y) * 8;
+    const std::uint8_t* row = tile + (vflip ? 7 - y : y) * 4;
+    std::uint8_t* target = out + y * stride;
     for (std::size_t x = 0; x < 8; ++x) {
-      const std::uint8_t color = row[hflip ? 7 - x : x];
-      out[y * stride + x] =
+      const std::size_t from = hflip ? 7 - x : x;
+      const std::uint8_t pair = row[from / 2];
+      const auto color = static_cast<std::uint8_t>(from % 2 == 0 ? pair >> 4 : pair & 15u);
+      target[x] =
           static_cast<std::uint8_t>((color == 0 ? PIXEL_TRANSPARENT : line + color) | priority);
     }
   }
@@ -166,12 +172,11 @@ void TileSet::Paint(std::uint16_t word, std::uint8_t* out, std::size_t stride) c
 ValueCounts PlaneCells::CountPicture(std::int32_t number)
 {
   ValueCounts counts{};
-  const std::uint8_t* pixels = Picture(number);
-  if (pixels == nullptr)
-    return counts;
-  const std::size_t size = std::size_t{CellSize()} * CellSize();
-  for (std::size_t i = 0; i < size; ++i)
-    ++counts[ViewValue(pixels[i])];
+  const std::uint32_t size = CellSize();
+  std::vector<std::uint8_t> pixels(std::size_t{size} * size);
+  DrawCell(number, 0, 0, size, size, pixels.data(), size);
+  for (const std::uint8_t pixel : pixels)
+    ++counts[ViewValue(pixel)];
   return counts;
 }
 
@@ -192,15 +197,20 @@ std::int32_t NameTablePlane::CellAt(std::uint32_t column, std::uint32_t row) con
   return m_words[std::size_t{row} * m_columns + column];
 }
 
-const std::uint8_t* NameTablePlane::Picture(std::int32_t number)
+void NameTablePlane::DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y,
+                              std::uint32_t width, std::uint32_t height, std::uint8_t* out,
+                              std::size_t stride)
 {
-  if (number < 0 || number > 0xFFFF)
-    return nullptr;
+  if (number < 0 || number > 0xFFFF) {
+    FillRows(out, stride, width, height, PIXEL_TRANSPARENT);
+    return;
+  }
   const auto word = static_cast<std::uint16_t>(number);
   auto [picture, made] = m_pictures.try_emplace(word);
   if (made)
     m_tiles->Paint(word, picture->second.data(), 8);
-  return picture->second.data();
+  for (std::uint32_t row = 0; row < height; ++row)
+    std::memcpy(out + row * stride, picture->second.data() + (y + row) * 8 + x, width);
 }
 
 // -------------------------------------------------------------------------------------------
@@ -214,6 +224,7 @@ struct LevelScene::Plane
   std::unordered_map<std::int32_t, ValueCounts> counts;
   std::vector<Segment> across; // scratch
   std::vector<Segment> down;
+  std::vector<std::uint8_t> part;
 
   bool Empty() const { return cells.CellSize() == 0 || cells.Columns() == 0 || cells.Rows() == 0; }
 
@@ -231,18 +242,15 @@ struct LevelScene::Plane
     for (const Segment& rows : down) {
       for (const Segment& columns : across) {
         std::uint8_t* target = out + rows.at * stride + columns.at;
-        const std::uint8_t* picture =
-            rows.cell < 0 || columns.cell < 0
-                ? nullptr
-                : cells.Picture(cells.CellAt(static_cast<std::uint32_t>(columns.cell),
-                                             static_cast<std::uint32_t>(rows.cell)));
-        if (picture == nullptr) {
+        const std::int32_t number = rows.cell < 0 || columns.cell < 0
+                                        ? -1
+                                        : cells.CellAt(static_cast<std::uint32_t>(columns.cell),
+                                                       static_cast<std::uint32_t>(rows.cell));
+        if (number < 0)
           FillRows(target, stride, columns.length, rows.length, PIXEL_TRANSPARENT);
-          continue;
-        }
-        const std::uint8_t* source = picture + std::size_t{rows.offset} * size + columns.offset;
-        for (std::uint32_t row = 0; row < rows.length; ++row)
-          std::memcpy(target + row * stride, source + std::size_t{row} * size, columns.length);
+        else
+          cells.DrawCell(number, columns.offset, rows.offset, columns.length, rows.length, target,
+                         stride);
       }
     }
   }
@@ -282,17 +290,13 @@ struct LevelScene::Plane
           continue;
         }
         // A cell cut by the picture's edge or a band's: its pixels inside, one by one.
-        const std::uint8_t* picture = cells.Picture(number);
-        if (picture == nullptr)
-          continue;
-        ValueCounts part{};
-        for (std::uint32_t row = 0; row < rows.length; ++row) {
-          const std::uint8_t* source =
-              picture + std::size_t{rows.offset + row} * size + columns.offset;
-          for (std::uint32_t i = 0; i < columns.length; ++i)
-            ++part[ViewValue(source[i])];
-        }
-        AddCounts(part, 1, usage);
+        part.resize(std::size_t{rows.length} * columns.length);
+        cells.DrawCell(number, columns.offset, rows.offset, columns.length, rows.length,
+                       part.data(), columns.length);
+        ValueCounts counted{};
+        for (const std::uint8_t pixel : part)
+          ++counted[ViewValue(pixel)];
+        AddCounts(counted, 1, usage);
       }
     }
   }
@@ -329,7 +333,8 @@ void DrawPiece(const SpritePiece& piece, const TileSet& tiles, std::int64_t x, s
         in_x = piece_width - 1 - in_x;
       // The piece's tiles run down each column first.
       const auto tile = static_cast<std::uint16_t>(piece.Tile + (in_x / 8) * piece.Rows + in_y / 8);
-      const std::uint8_t color = tiles.Tile(tile)[(in_y % 8) * 8 + in_x % 8];
+      const std::uint8_t color =
+          tiles.Pixel(tile, static_cast<unsigned>(in_x % 8), static_cast<unsigned>(in_y % 8));
       if (color != 0)
         out[static_cast<std::size_t>(py - y) * stride + static_cast<std::size_t>(px - x)] =
             static_cast<std::uint8_t>((line + color) | priority);
@@ -366,9 +371,9 @@ LevelScene::LevelScene(SceneParts parts) : m_parts(std::move(parts))
     m_parts.Bands.push_back({});
   m_parts.Bands.front().Top = 0;
   if (m_parts.Foreground)
-    m_foreground.reset(new Plane{*m_parts.Foreground, m_parts.ForegroundPlace, {}, {}, {}});
+    m_foreground.reset(new Plane{*m_parts.Foreground, m_parts.ForegroundPlace, {}, {}, {}, {}});
   if (m_parts.Background)
-    m_background.reset(new Plane{*m_parts.Background, m_parts.BackgroundPlace, {}, {}, {}});
+    m_background.reset(new Plane{*m_parts.Background, m_parts.BackgroundPlace, {}, {}, {}, {}});
 }
 
 LevelScene::~LevelScene() = default;

@@ -6,7 +6,7 @@
 // drawing costs what is seen, never the whole act. Colors come in bands of rows, each with its
 // own four palette lines (water splits a picture into the rows above its line and below).
 //
-// A scene keeps what it built for reuse (tile, block and chunk pictures, usage counts): its
+// A scene keeps what it built for reuse (the pictures of tiles and blocks, usage counts): its
 // queries are const but not safe to call from two threads at once.
 
 #include <array>
@@ -71,36 +71,36 @@ void Recolor(std::span<const std::uint8_t> values, std::size_t values_stride, st
              std::uint32_t width, std::uint32_t height, std::span<const BandColors> bands,
              std::uint32_t* out, std::size_t out_stride);
 
-// Video memory as 2048 tiles of 8x8 color numbers (0-15).
+// Video memory as 2048 tiles of 8x8 color numbers (0-15), two a byte as the console keeps
+// them: a tile is read where it is drawn, never unpacked ahead.
 class TileSet
 {
 public:
   static constexpr std::size_t TILE_COUNT = 0x800;
 
-  // 32 bytes a tile, two pixels a byte; tiles past the end of `vram` are color 0.
-  explicit TileSet(std::span<const std::uint8_t> vram);
+  // 32 bytes a tile; tiles past the end of `vram` are color 0.
+  explicit TileSet(std::vector<std::uint8_t> vram);
 
-  // The 64 color numbers of tile `index` (its low 11 bits), row by row.
-  const std::uint8_t* Tile(std::uint16_t index) const
+  // The color number of pixel (x, y) (0-7 each) of tile `index` (its low 11 bits).
+  std::uint8_t Pixel(std::uint16_t index, unsigned x, unsigned y) const
   {
-    return &m_pixels[std::size_t{index & 0x7FFu} * 64];
+    const std::uint8_t pair = m_vram[std::size_t{index & 0x7FFu} * 32 + y * 4 + x / 2];
+    return x % 2 == 0 ? static_cast<std::uint8_t>(pair >> 4) : static_cast<std::uint8_t>(pair & 15);
   }
-  // How many of the tile's pixels have each color number.
-  const std::array<std::uint8_t, 16>& ColorCounts(std::uint16_t index) const
-  {
-    return m_counts[index & 0x7FFu];
-  }
+  // How many of the tile's pixels have each color number, counted when first asked for.
+  const std::array<std::uint8_t, 16>& ColorCounts(std::uint16_t index) const;
   // The tile of a name-table word (tile, flips, line, priority) as 8x8 plane pixels into
   // `out`, `stride` bytes a row.
   void Paint(std::uint16_t word, std::uint8_t* out, std::size_t stride) const;
 
 private:
-  std::vector<std::uint8_t> m_pixels;
-  std::vector<std::array<std::uint8_t, 16>> m_counts;
+  std::vector<std::uint8_t> m_vram;
+  mutable std::vector<std::array<std::uint8_t, 16>> m_counts;
+  mutable std::vector<bool> m_counted;
 };
 
-// A plane pixel's or view pixel's count: how many pixels show each cell (0-63), and at
-// PIXEL_TRANSPARENT how many show none. Priority is not told apart.
+// How many pixels of a picture show each cell (0-63), and at PIXEL_TRANSPARENT how many show
+// none. Priority is not told apart.
 using ValueCounts = std::array<std::uint32_t, PIXEL_TRANSPARENT + 1>;
 
 // What a plane is made of: a grid of square cells, each showing a picture named by a number.
@@ -117,11 +117,15 @@ public:
   virtual std::uint32_t Rows() const = 0;
   // The picture at cell (column, row) of the grid, or -1 for an empty (transparent) cell.
   virtual std::int32_t CellAt(std::uint32_t column, std::uint32_t row) const = 0;
-  // Picture `number`'s CellSize() x CellSize() plane pixels, row by row, made on first use and
-  // kept while the object lives; nullptr for a number that names no picture.
-  virtual const std::uint8_t* Picture(std::int32_t number) = 0;
+  // Part (x, y, width, height) of picture `number` (inside its CellSize() square) as plane
+  // pixels into `out`, `stride` bytes a row; transparent for a number that names no picture.
+  // What the part is made of may be kept for the next call (tiles, blocks), so that a picture
+  // costs what is drawn of it.
+  virtual void DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                        std::uint32_t height, std::uint8_t* out, std::size_t stride) = 0;
   // How many of picture `number`'s pixels show each value (none for no picture). Counted from
-  // Picture by default; a plane whose pictures are made of parts can count the parts instead.
+  // the drawn picture by default; a plane whose pictures are made of parts can count the parts
+  // instead.
   virtual ValueCounts CountPicture(std::int32_t number);
 };
 
@@ -137,7 +141,8 @@ public:
   std::uint32_t Columns() const override { return m_columns; }
   std::uint32_t Rows() const override { return m_rows; }
   std::int32_t CellAt(std::uint32_t column, std::uint32_t row) const override;
-  const std::uint8_t* Picture(std::int32_t number) override;
+  void DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                std::uint32_t height, std::uint8_t* out, std::size_t stride) override;
 
 private:
   std::vector<std::uint16_t> m_words;

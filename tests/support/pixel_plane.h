@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,29 +30,25 @@ public:
     return column < m_columns && row < m_rows ? static_cast<std::int32_t>(row * m_columns + column)
                                               : -1;
   }
-  const std::uint8_t* Picture(std::int32_t number) override
+  void DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                std::uint32_t height, std::uint8_t* out, std::size_t stride) override
   {
-    if (number < 0 || static_cast<std::uint32_t>(number) >= m_columns * m_rows)
-      return nullptr;
-    std::vector<std::uint8_t>& picture = m_pictures[number];
-    if (picture.empty()) {
-      const std::uint32_t left = static_cast<std::uint32_t>(number) % m_columns * m_cell;
-      const std::uint32_t top = static_cast<std::uint32_t>(number) / m_columns * m_cell;
-      picture.assign(std::size_t{m_cell} * m_cell, PIXEL_TRANSPARENT);
-      for (std::uint32_t y = 0; y < m_cell && top + y < m_height; ++y)
-        for (std::uint32_t x = 0; x < m_cell && left + x < m_width; ++x)
-          picture[std::size_t{y} * m_cell + x] =
-              m_pixels[std::size_t{top + y} * m_width + left + x];
-    }
-    return picture.data();
+    const bool known = number >= 0 && static_cast<std::uint32_t>(number) < m_columns * m_rows;
+    const std::uint32_t left = known ? static_cast<std::uint32_t>(number) % m_columns * m_cell : 0;
+    const std::uint32_t top = known ? static_cast<std::uint32_t>(number) / m_columns * m_cell : 0;
+    for (std::uint32_t row = 0; row < height; ++row)
+      for (std::uint32_t column = 0; column < width; ++column) {
+        const std::uint32_t px = left + x + column;
+        const std::uint32_t py = top + y + row;
+        out[row * stride + column] = known && px < m_width && py < m_height
+                                         ? m_pixels[std::size_t{py} * m_width + px]
+                                         : PIXEL_TRANSPARENT;
+      }
   }
-  // How many pictures were asked for so far.
-  std::size_t PicturesMade() const { return m_pictures.size(); }
 
 private:
   std::vector<std::uint8_t> m_pixels;
   std::uint32_t m_width, m_height, m_cell, m_columns, m_rows;
-  std::map<std::int32_t, std::vector<std::uint8_t>> m_pictures;
 };
 
 // A scene of `width` x (pixels / width) from a foreground's and a background's pixels (either
