@@ -354,6 +354,7 @@ void LevelView::paintEvent(QPaintEvent* event)
       QRect(corner.x() + left * scale, corner.y() + top * scale, width * scale, height * scale),
       m_frame, QRect(0, 0, width, height));
   m_ahead.start();
+  emit Painted();
 }
 
 QRect LevelView::RegionsInView() const

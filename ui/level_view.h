@@ -100,6 +100,8 @@ signals:
   void PixelClicked(QPoint pixel);
   // Ctrl and the wheel: zoom steps (positive: in) about a point of the viewport.
   void ZoomWheel(int steps, QPoint anchor);
+  // A paint is done (PaintComplete tells whether it showed every region it covered).
+  void Painted();
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,8 +1,8 @@
 // The level preview on the largest act of each family of level formats (synthetic images of
 // 16384 x 2048 pixels), in a 1920 x 1080 window at 4x, on Qt's offscreen platform:
 //   BM_OpenPreview/F         View > Level preview (F5) until the start view is painted whole:
-//                            reading the image, decoding the act, drawing and painting what
-//                            shows
+//                            making the window, reading the image, decoding the act, drawing
+//                            and painting what shows (timed to the end of that paint)
 //   BM_RenderFloor/F         LoadRom, reading the image, decoding that act's streams and
 //                            writing the PNG of its start view: the floor the opening is
 //                            compared with
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -102,14 +103,26 @@ struct Setup
     window->PaletteCombo().setCurrentIndex(FAMILIES[family].entry - 1);
   }
 
-  // Opens the preview and returns once its start view is painted whole.
-  LevelPreview& Open()
+  // Opens the preview and returns once its start view is painted whole, with the time that
+  // took in `seconds`: from F5 to the end of that paint (the view goes on drawing the regions
+  // around it in idle time, after the picture is on screen).
+  LevelPreview& Open(double* seconds = nullptr)
   {
+    QElapsedTimer clock;
+    clock.start();
     window->SMPreview_Click();
     LevelPreview& preview = *window->Preview();
     LevelView& view = preview.View();
-    while (view.PaintCount() == 0 || !view.PaintComplete())
+    double shown = -1;
+    const QMetaObject::Connection painted = QObject::connect(&view, &LevelView::Painted, [&] {
+      if (shown < 0 && view.PaintComplete())
+        shown = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    });
+    while (shown < 0)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(painted);
+    if (seconds != nullptr)
+      *seconds = shown;
     return preview;
   }
 
@@ -140,12 +153,16 @@ void BM_OpenPreview(benchmark::State& state, std::size_t family)
 {
   Setup& setup = Shared();
   setup.Load(family);
+  std::size_t regions = 0;
   for (auto _ : state) {
-    setup.Open();
-    state.PauseTiming();
+    double seconds = 0;
+    LevelPreview& preview = setup.Open(&seconds);
+    state.SetIterationTime(seconds);
+    regions += preview.View().RegionsDrawn();
     setup.Close();
-    state.ResumeTiming();
   }
+  state.counters["regions"] =
+      benchmark::Counter(static_cast<double>(regions), benchmark::Counter::kAvgIterations);
 }
 
 void BM_RenderFloor(benchmark::State& state, std::size_t family)
@@ -223,10 +240,20 @@ long HeapKiB()
 #endif
 }
 
+// The CPU time of the whole process (every thread: the painter scales on several) in ms.
+double ProcessCpuMs()
+{
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct Scroll
 {
-  double worst_ms = 0;
+  double worst_ms = 0; // real time
   double median_ms = 0;
+  double worst_cpu_ms = 0; // CPU time of the process
+  double median_cpu_ms = 0;
   double worst_idle_ms = 0;
   long peak_resident_kib = 0;
   long peak_heap_kib = 0;
@@ -240,14 +267,17 @@ Scroll ScrollAcross(LevelView& view)
   QScrollBar& across = *view.horizontalScrollBar();
   QScrollBar& down = *view.verticalScrollBar();
   std::vector<double> frames;
+  std::vector<double> cpu;
   Scroll result;
   for (int step = 0; step < STEPS; ++step) {
     across.setValue(across.maximum() * step / (STEPS - 1));
     down.setValue(down.maximum() * step / (STEPS - 1));
     QElapsedTimer clock;
     clock.start();
+    const double cpu_before = ProcessCpuMs();
     view.viewport()->repaint();
     frames.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    cpu.push_back(ProcessCpuMs() - cpu_before);
     clock.restart();
     QCoreApplication::processEvents();
     result.worst_idle_ms =
@@ -256,8 +286,11 @@ Scroll ScrollAcross(LevelView& view)
     result.peak_heap_kib = std::max(result.peak_heap_kib, HeapKiB());
   }
   std::sort(frames.begin(), frames.end());
+  std::sort(cpu.begin(), cpu.end());
   result.worst_ms = frames.back();
   result.median_ms = frames[frames.size() / 2];
+  result.worst_cpu_ms = cpu.back();
+  result.median_cpu_ms = cpu[cpu.size() / 2];
   return result;
 }
 
@@ -265,15 +298,16 @@ void ReportScrollingAndMemory()
 {
   Setup& setup = Shared();
   std::printf("\nScrolling across the whole act in 200 steps, 1920 x 1080, frames (repaints) "
-              "worst / median, the longest idle slice between them; target: no frame over "
-              "16 ms:\n");
+              "worst / median in real time and in the process's CPU time, the longest idle "
+              "slice between them; target: no frame over 16 ms:\n");
   for (std::size_t family = 0; family < std::size(FAMILIES); ++family) {
     setup.Load(family);
     LevelPreview& preview = setup.Open();
     const Scroll scroll = ScrollAcross(preview.View());
-    std::printf("  %-10s at 4x: %6.2f ms / %5.2f ms, idle %5.2f ms; regions drawn %zu\n",
-                FAMILIES[family].name, scroll.worst_ms, scroll.median_ms, scroll.worst_idle_ms,
-                preview.View().RegionsDrawn());
+    std::printf("  %-10s at 4x: real %6.2f / %5.2f ms, CPU %6.2f / %5.2f ms, idle %5.2f ms; "
+                "regions drawn %zu\n",
+                FAMILIES[family].name, scroll.worst_ms, scroll.median_ms, scroll.worst_cpu_ms,
+                scroll.median_cpu_ms, scroll.worst_idle_ms, preview.View().RegionsDrawn());
     setup.Close();
   }
 
@@ -321,7 +355,7 @@ int main(int argc, char** argv)
     const std::string name = FAMILIES[family].name;
     benchmark::RegisterBenchmark(("BM_OpenPreview/" + name).c_str(), BM_OpenPreview, family)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseManualTime();
     benchmark::RegisterBenchmark(("BM_RenderFloor/" + name).c_str(), BM_RenderFloor, family)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -338,7 +372,8 @@ int main(int argc, char** argv)
   reporter.Ratio("store + repaint at 4x / drawImage of the viewport", {"BM_StoreAndRepaint"},
                  {"BM_DrawImageFloor"});
   std::printf("F5 to the painted start view / (LoadRom + read + decode + PNG of 320x224); "
-              "target 2 or less, and under 50 ms:\n");
+              "target 2 or less, and under 50 ms (the real time: an opening's CPU time "
+              "counts its closing too):\n");
   for (const Family& family : FAMILIES)
     reporter.Ratio(family.name, {std::string("BM_OpenPreview/") + family.name},
                    {std::string("BM_RenderFloor/") + family.name});
