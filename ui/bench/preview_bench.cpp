@@ -9,21 +9,23 @@
 //   BM_StoreAndRepaint       one stored color and the preview's repaint that shows it
 //   BM_DrawImageFloor        a plain QPainter::drawImage of an image the size of the viewport,
 //                            one to one: the floor the repaint is compared with
-// and, after the runs: 200 scroll steps across the whole act at 4x, each a repaint and the
-// idle time after it (the worst and the median frame); the memory the open preview takes above
-// the editor's, after scrolling across the whole act at 1x; and the process's memory after
-// opening and closing the preview 50 times.
+// (or on images of your own: --image FILE --entry K, repeated, with --labels DIR); and, after
+// the runs, 200 scroll steps across the whole act at 4x, each a repaint and the idle time after
+// it (the worst and the median frame); the memory the open preview takes above the editor's,
+// after scrolling across the whole act at 1x; and the process's memory after opening and
+// closing the preview 50 times.
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,12 +52,16 @@ const QSize WINDOW_SIZE(1920, 1080);
 
 struct Family
 {
-  const char* name;
-  int game;
-  int entry;
+  std::string name;
+  int game = 0;                // a synthetic image of this game, or
+  std::filesystem::path image; // an image of your own
+  int entry = 5;
 };
-constexpr Family FAMILIES[] = {
-    {"sonic1", 1, 5}, {"sonic2", 3, 5}, {"prototype", 4, 5}, {"sonic3k", 6, 25}};
+// The synthetic images of the largest act, unless images are named on the command line.
+std::vector<Family> FAMILIES = {
+    {"sonic1", 1, {}, 5}, {"sonic2", 3, {}, 5}, {"prototype", 4, {}, 5}, {"sonic3k", 6, {}, 25}};
+// The folder of the label files of the images named on the command line.
+std::filesystem::path g_labels;
 
 // The editor with every family's image at hand and its label files; the preview opens at
 // 1920 x 1080 and 4x (what it remembers from a first opening).
@@ -67,14 +73,23 @@ struct Setup
     InitTables(tables);
     for (std::size_t g = 1; g < GAME_ROWS; ++g)
       WriteTextFile(dir / tables.Games[g].LabelFile, LabelFileText(tables.Games[g].EntryCount));
+    if (!g_labels.empty())
+      for (const std::filesystem::directory_entry& file :
+           std::filesystem::directory_iterator(g_labels))
+        if (file.path().extension() == ".DAT")
+          std::filesystem::copy_file(file.path(), dir / file.path().filename(),
+                                     std::filesystem::copy_options::overwrite_existing);
     for (const Family& family : FAMILIES) {
-      SyntheticLevelOptions options;
-      options.Largest = true;
-      const std::vector<std::uint8_t> bytes = SyntheticLevelImage(family.game, options);
-      const std::filesystem::path rom = dir / (std::string(family.name) + ".bin");
-      std::FILE* file = std::fopen(rom.string().c_str(), "wb");
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
+      std::filesystem::path rom = family.image;
+      if (rom.empty()) {
+        SyntheticLevelOptions options;
+        options.Largest = true;
+        const std::vector<std::uint8_t> bytes = SyntheticLevelImage(family.game, options);
+        rom = dir / (family.name + ".bin");
+        std::FILE* file = std::fopen(rom.string().c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+      }
       RenderFloor floor;
       floor.rom = rom;
       floor.labels = dir.Path();
@@ -300,27 +315,28 @@ void ReportScrollingAndMemory()
   std::printf("\nScrolling across the whole act in 200 steps, 1920 x 1080, frames (repaints) "
               "worst / median in real time and in the process's CPU time, the longest idle "
               "slice between them; target: no frame over 16 ms:\n");
-  for (std::size_t family = 0; family < std::size(FAMILIES); ++family) {
+  for (std::size_t family = 0; family < FAMILIES.size(); ++family) {
     setup.Load(family);
     LevelPreview& preview = setup.Open();
     const Scroll scroll = ScrollAcross(preview.View());
     std::printf("  %-10s at 4x: real %6.2f / %5.2f ms, CPU %6.2f / %5.2f ms, idle %5.2f ms; "
                 "regions drawn %zu\n",
-                FAMILIES[family].name, scroll.worst_ms, scroll.median_ms, scroll.worst_cpu_ms,
-                scroll.median_cpu_ms, scroll.worst_idle_ms, preview.View().RegionsDrawn());
+                FAMILIES[family].name.c_str(), scroll.worst_ms, scroll.median_ms,
+                scroll.worst_cpu_ms, scroll.median_cpu_ms, scroll.worst_idle_ms,
+                preview.View().RegionsDrawn());
     setup.Close();
   }
 
   std::printf("\nMemory the open preview takes above the editor's (the image loaded), at its "
               "highest while scrolling across the whole act at 1x; target 32 MiB or less:\n");
-  for (std::size_t family = 0; family < std::size(FAMILIES); ++family) {
+  for (std::size_t family = 0; family < FAMILIES.size(); ++family) {
     setup.Load(family);
     const long resident = ResidentKiB();
     const long heap = HeapKiB();
     LevelPreview& preview = setup.Open();
     preview.SetZoom(1);
     const Scroll scroll = ScrollAcross(preview.View());
-    std::printf("  %-10s heap %+6ld KiB, resident %+6ld KiB\n", FAMILIES[family].name,
+    std::printf("  %-10s heap %+6ld KiB, resident %+6ld KiB\n", FAMILIES[family].name.c_str(),
                 scroll.peak_heap_kib - heap, scroll.peak_resident_kib - resident);
     preview.SetZoom(4);
     setup.Close();
@@ -348,11 +364,32 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+  // --image FILE --entry K, as many times as wanted, and --labels DIR for their label files:
+  // those images instead of the synthetic ones.
+  std::vector<Family> own;
+  std::vector<char*> rest = {argv[0]};
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--image" && k + 1 < argc) {
+      own.push_back({std::filesystem::path(argv[k + 1]).stem().string(), 0, argv[k + 1], 5});
+      ++k;
+    } else if (arg == "--entry" && k + 1 < argc && !own.empty()) {
+      own.back().entry = std::stoi(argv[++k]);
+      own.back().name += "-" + std::to_string(own.back().entry);
+    } else if (arg == "--labels" && k + 1 < argc) {
+      g_labels = argv[++k];
+    } else {
+      rest.push_back(argv[k]);
+    }
+  }
+  if (!own.empty())
+    FAMILIES = own;
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data()))
     return 1;
-  for (std::size_t family = 0; family < std::size(FAMILIES); ++family) {
-    const std::string name = FAMILIES[family].name;
+  for (std::size_t family = 0; family < FAMILIES.size(); ++family) {
+    const std::string& name = FAMILIES[family].name;
     benchmark::RegisterBenchmark(("BM_OpenPreview/" + name).c_str(), BM_OpenPreview, family)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
@@ -375,8 +412,8 @@ int main(int argc, char** argv)
               "target 2 or less, and under 50 ms (the real time: an opening's CPU time "
               "counts its closing too):\n");
   for (const Family& family : FAMILIES)
-    reporter.Ratio(family.name, {std::string("BM_OpenPreview/") + family.name},
-                   {std::string("BM_RenderFloor/") + family.name});
+    reporter.Ratio(family.name.c_str(), {"BM_OpenPreview/" + family.name},
+                   {"BM_RenderFloor/" + family.name});
   ReportScrollingAndMemory();
   g_setup.reset();
   benchmark::Shutdown();
