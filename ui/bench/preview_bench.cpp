@@ -346,14 +346,16 @@ void ReportScrollingAndMemory()
   setup.Open();
   setup.Close();
   const long after_one = ResidentKiB();
+  const long heap_after_one = HeapKiB();
   for (int k = 0; k < 50; ++k) {
     setup.Open();
     setup.Close();
   }
   const long after_fifty = ResidentKiB();
   std::printf("\nMemory (resident): after one opening and closing %ld KiB, after 50 more %ld KiB "
-              "(%+ld KiB); previews alive: %d\n",
-              after_one, after_fifty, after_fifty - after_one, LevelPreview::LiveCount());
+              "(%+ld KiB; the heap in use %+ld KiB); previews alive: %d\n",
+              after_one, after_fifty, after_fifty - after_one, HeapKiB() - heap_after_one,
+              LevelPreview::LiveCount());
 }
 
 } // namespace
