@@ -27,8 +27,8 @@ public:
   // Takes the blocks and chunks of `data`.
   ChunkSet(LevelData& data, std::shared_ptr<const TileSet> tiles)
       : m_tiles(std::move(tiles)), m_blocks(std::move(data.Blocks)),
-        m_chunks(std::move(data.Chunks)),
-        m_chunk_size(data.ChunkSize), m_blocks_per_side(data.ChunkSize / 16),
+        m_chunks(std::move(data.Chunks)), m_chunk_size(data.ChunkSize),
+        m_blocks_per_side(data.ChunkSize / 16),
         // Sonic 1 flips a whole block with bits 11 and 12 of the chunk word; the later games
         // with bits 10 and 11.
         m_hflip_bit(data.ChunkSize == 256 ? 11 : 10)
