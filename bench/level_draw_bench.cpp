@@ -1,6 +1,15 @@
-// Drawing and recoloring the largest act there is (16384 x 2048 pixels, both planes), each next
-// to the floor of writing the same bytes: a memset of the two planes for the drawing, a memcpy
-// of the RGBA bytes for the recoloring.
+// Opening and drawing the largest act there is (16384 x 2048 pixels), each next to a floor
+// measured in the same run:
+//   BM_OpenAct             decoding the act's streams into a scene (nothing drawn)
+//   BM_DecodeStreams       the decoding alone: the floor of opening
+//   BM_OpenAndStartView    opening plus the 320 x 224 start view, drawn by a fresh scene
+//   BM_StartViewWarm       the start view again, its chunks built
+//   BM_RegionFresh         one 256 x 256 region of a fresh scene, the time to first see it
+//   BM_CountUsage          exact counts of the whole act, per band and layer, from its chunks
+//   BM_ComposeWholeByBands the whole act composed a band of rows at a time, as `qvpal render
+//                          --view whole` does, against BM_FillWhole (memset of the same bytes)
+//   BM_RecolorView         640 x 448 pixels recolored from regions, against a memcpy of their
+//                          RGBA bytes
 //
 //   level_draw_bench [benchmark options]
 //   level_draw_bench --write-largest FILE   writes the synthetic image of that act (Sonic 2,
@@ -11,11 +20,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "level/level_games.h"
 #include "level/level_picture.h"
 #include "tests/support/level_images.h"
 
@@ -29,25 +40,25 @@ struct Largest
   std::vector<std::uint8_t> image;
   PaletteStore store;
   LevelAct act;
-  ActPicture picture;
-  std::vector<std::uint8_t> view; // both planes composed
-  ViewColors colors{};
+  std::shared_ptr<const LevelScene> scene; // opened once, its chunks built as the runs go
+  std::vector<BandColors> colors;
 };
 
 Largest MakeLargest(int game)
 {
   Largest largest;
-  largest.image = SyntheticLevelImage(game, {1, true, true});
+  SyntheticLevelOptions options;
+  options.Largest = true;
+  largest.image = SyntheticLevelImage(game, options);
   largest.store = SyntheticLevelStore(game, largest.image.size());
-  largest.act = ActsOfEntry(largest.store, 5, nullptr).at(0);
-  ActResult drawn = DrawAct(largest.image, largest.store, largest.act);
-  if (!drawn.Error.empty()) {
-    std::fprintf(stderr, "%s\n", drawn.Error.c_str());
+  largest.act = ActsOfEntry(largest.store, game == 6 ? 25 : 5, nullptr).at(0);
+  SceneResult opened = OpenAct(largest.image, largest.store, largest.act);
+  if (!opened.Scene) {
+    std::fprintf(stderr, "%s\n", opened.Error.c_str());
     std::exit(1);
   }
-  largest.picture = std::move(drawn.Picture);
-  largest.view = ComposeView(largest.picture, PlaneView::Both);
-  largest.colors = ColorsOfAct(largest.store, largest.act);
+  largest.scene = std::move(opened.Scene);
+  largest.colors = ColorsOfScene(largest.store, *largest.scene);
   return largest;
 }
 
@@ -63,66 +74,148 @@ Largest& Sonic1()
   return largest;
 }
 
-void BM_DrawLargestAct(benchmark::State& state)
+void BM_OpenAct(benchmark::State& state)
 {
   Largest& l = Sonic2();
   for (auto _ : state) {
-    ActResult result = DrawAct(l.image, l.store, l.act);
-    benchmark::DoNotOptimize(result.Picture.Foreground.data());
+    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    benchmark::DoNotOptimize(opened.Scene.get());
   }
-  state.counters["pixels"] = double(l.picture.Width) * l.picture.Height;
 }
 
-void BM_DrawLargestActSonic1(benchmark::State& state)
+void BM_DecodeStreams(benchmark::State& state)
+{
+  Largest& l = Sonic2();
+  for (auto _ : state) {
+    DecodeCache cache;
+    LevelData data;
+    benchmark::DoNotOptimize(LoadLevelData(l.image, l.store, l.act, cache, data));
+  }
+}
+
+void OpenAndStartView(benchmark::State& state, Largest& l)
+{
+  std::vector<std::uint8_t> view(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
+  for (auto _ : state) {
+    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    opened.Scene->ComposeView(opened.Scene->StartX(), opened.Scene->StartY(), START_VIEW_WIDTH,
+                              START_VIEW_HEIGHT, {}, view, START_VIEW_WIDTH);
+    benchmark::DoNotOptimize(view.data());
+  }
+}
+
+void BM_OpenAndStartView(benchmark::State& state)
+{
+  OpenAndStartView(state, Sonic2());
+}
+
+void BM_OpenAndStartViewSonic1(benchmark::State& state)
+{
+  OpenAndStartView(state, Sonic1());
+}
+
+void BM_DecodeStreamsSonic1(benchmark::State& state)
 {
   Largest& l = Sonic1();
   for (auto _ : state) {
-    ActResult result = DrawAct(l.image, l.store, l.act);
-    benchmark::DoNotOptimize(result.Picture.Foreground.data());
+    DecodeCache cache;
+    LevelData data;
+    benchmark::DoNotOptimize(LoadLevelData(l.image, l.store, l.act, cache, data));
   }
 }
 
-// Drawing again into the planes of the previous picture, as a preview switching acts can.
-void BM_DrawLargestActReusingPlanes(benchmark::State& state)
+void BM_StartViewWarm(benchmark::State& state)
+{
+  const Largest& l = Sonic2();
+  std::vector<std::uint8_t> view(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
+  for (auto _ : state) {
+    l.scene->ComposeView(l.scene->StartX(), l.scene->StartY(), START_VIEW_WIDTH, START_VIEW_HEIGHT,
+                         {}, view, START_VIEW_WIDTH);
+    benchmark::DoNotOptimize(view.data());
+  }
+}
+
+void BM_RegionFresh(benchmark::State& state)
 {
   Largest& l = Sonic2();
-  LevelImage level(l.image, l.store);
-  ActResult result = level.Draw(l.act);
+  std::vector<std::uint8_t> region(std::size_t{REGION_SIZE} * REGION_SIZE);
   for (auto _ : state) {
-    result = level.Draw(l.act, std::move(result.Picture));
-    benchmark::DoNotOptimize(result.Picture.Foreground.data());
+    state.PauseTiming();
+    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    state.ResumeTiming();
+    opened.Scene->ComposeView(4 * REGION_SIZE, 2 * REGION_SIZE, REGION_SIZE, REGION_SIZE, {},
+                              region, REGION_SIZE);
+    benchmark::DoNotOptimize(region.data());
   }
 }
 
-// The floor of drawing: allocating and filling the two planes' bytes.
-void BM_FillPlanes(benchmark::State& state)
+void BM_CountUsage(benchmark::State& state)
 {
-  const Largest& l = Sonic2();
-  const std::size_t size = std::size_t{l.picture.Width} * l.picture.Height;
+  Largest& l = Sonic2();
   for (auto _ : state) {
-    std::vector<std::uint8_t> fg(size, PIXEL_TRANSPARENT);
-    std::vector<std::uint8_t> bg(size, PIXEL_TRANSPARENT);
-    benchmark::DoNotOptimize(fg.data());
-    benchmark::DoNotOptimize(bg.data());
+    state.PauseTiming();
+    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(opened.Scene->CountUsage().data());
   }
 }
 
-void BM_ComposeWholeAct(benchmark::State& state)
+// A megabyte of view a band, as `qvpal render` composes it.
+constexpr std::size_t BAND_PIXELS = 1u << 20;
+
+void BM_ComposeWholeByBands(benchmark::State& state)
 {
   const Largest& l = Sonic2();
+  const LevelScene& scene = *l.scene;
+  const std::uint32_t rows = static_cast<std::uint32_t>(BAND_PIXELS / scene.Width());
+  std::vector<std::uint8_t> band(std::size_t{rows} * scene.Width());
   for (auto _ : state) {
-    std::vector<std::uint8_t> view = ComposeView(l.picture, PlaneView::Both);
-    benchmark::DoNotOptimize(view.data());
+    for (std::uint32_t top = 0; top < scene.Height(); top += rows) {
+      scene.ComposeView(0, top, scene.Width(), rows, {}, band, scene.Width());
+      benchmark::DoNotOptimize(band.data());
+    }
+  }
+  state.counters["pixels"] = double(scene.Width()) * scene.Height();
+}
+
+// The floor of composing: writing the same bytes into the same band.
+void BM_FillWhole(benchmark::State& state)
+{
+  const Largest& l = Sonic2();
+  const LevelScene& scene = *l.scene;
+  const std::uint32_t rows = static_cast<std::uint32_t>(BAND_PIXELS / scene.Width());
+  std::vector<std::uint8_t> band(std::size_t{rows} * scene.Width());
+  for (auto _ : state) {
+    for (std::uint32_t top = 0; top < scene.Height(); top += rows) {
+      std::memset(band.data(), static_cast<int>(top & 0x3F), band.size());
+      benchmark::DoNotOptimize(band.data());
+    }
   }
 }
 
 void BM_RecolorView(benchmark::State& state)
 {
   const Largest& l = Sonic2();
+  RegionCache regions(l.scene, 16);
   std::vector<std::uint32_t> out(std::size_t{VIEW_WIDTH} * VIEW_HEIGHT);
+  // 640 x 448 from (1000, 300): parts of nine regions, as a view sees them.
+  constexpr std::uint32_t X = 1000;
+  constexpr std::uint32_t Y = 300;
   for (auto _ : state) {
-    Recolor(l.view, l.picture.Width, 1000, 300, VIEW_WIDTH, VIEW_HEIGHT, l.colors, out.data(),
-            VIEW_WIDTH);
+    for (std::uint32_t row = Y / REGION_SIZE; row * REGION_SIZE < Y + VIEW_HEIGHT; ++row)
+      for (std::uint32_t column = X / REGION_SIZE; column * REGION_SIZE < X + VIEW_WIDTH;
+           ++column) {
+        const std::uint32_t from_x = std::max(X, column * REGION_SIZE);
+        const std::uint32_t from_y = std::max(Y, row * REGION_SIZE);
+        const std::uint32_t width = std::min(X + VIEW_WIDTH, (column + 1) * REGION_SIZE) - from_x;
+        const std::uint32_t height = std::min(Y + VIEW_HEIGHT, (row + 1) * REGION_SIZE) - from_y;
+        const std::uint8_t* region = regions.Region(column, row, {});
+        const std::size_t offset =
+            std::size_t{from_y - row * REGION_SIZE} * REGION_SIZE + (from_x - column * REGION_SIZE);
+        Recolor(std::span(region + offset, std::size_t{REGION_SIZE} * REGION_SIZE - offset),
+                REGION_SIZE, from_y, width, height, l.colors,
+                out.data() + std::size_t{from_y - Y} * VIEW_WIDTH + (from_x - X), VIEW_WIDTH);
+      }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -139,66 +232,32 @@ void BM_MemcpyViewRgba(benchmark::State& state)
   }
 }
 
-void BM_RecolorWholeAct(benchmark::State& state)
-{
-  const Largest& l = Sonic2();
-  std::vector<std::uint32_t> out(l.view.size());
-  for (auto _ : state) {
-    Recolor(l.view, l.picture.Width, 0, 0, l.picture.Width, l.picture.Height, l.colors, out.data(),
-            l.picture.Width);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_MemcpyWholeRgba(benchmark::State& state)
-{
-  const Largest& l = Sonic2();
-  std::vector<std::uint32_t> in(l.view.size(), 0x12345678u);
-  std::vector<std::uint32_t> out(in.size());
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), in.size() * 4);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_CountUsage(benchmark::State& state)
-{
-  const Largest& l = Sonic2();
-  for (auto _ : state) {
-    CellUsage usage = CountUsage(l.picture);
-    benchmark::DoNotOptimize(usage.Foreground.data());
-  }
-}
-
-BENCHMARK(BM_DrawLargestAct)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawLargestActSonic1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawLargestActReusingPlanes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillPlanes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeWholeAct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeStreams)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndStartView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndStartViewSonic1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeStreamsSonic1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartViewWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegionFresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountUsage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeWholeByBands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecolorView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyViewRgba)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RecolorWholeAct)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyWholeRgba)->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const RatioReporter& reporter)
 {
   const Largest& l = Sonic2();
-  std::printf("\nThe largest act: %u x %u pixels a plane.\n", l.picture.Width, l.picture.Height);
-  std::printf("Ratios to the floor of the same bytes, real time (CPU time):\n");
-  reporter.Ratio("draw (S2, 128x128 chunks) / fill both planes", {"BM_DrawLargestAct"},
-                 {"BM_FillPlanes"});
-  reporter.Ratio("draw (S1, 256x256 chunks) / fill both planes", {"BM_DrawLargestActSonic1"},
-                 {"BM_FillPlanes"});
-  reporter.Ratio("draw into the previous planes / fill both planes",
-                 {"BM_DrawLargestActReusingPlanes"}, {"BM_FillPlanes"});
+  std::printf("\nThe largest act: %u x %u pixels a plane.\n", l.scene->Width(), l.scene->Height());
+  std::printf("Ratios to the floor measured in the same run, real time (CPU time):\n");
+  reporter.Ratio("open / decode the streams", {"BM_OpenAct"}, {"BM_DecodeStreams"});
+  reporter.Ratio("open + start view (S2) / decode", {"BM_OpenAndStartView"}, {"BM_DecodeStreams"});
+  reporter.Ratio("open + start view (S1) / decode", {"BM_OpenAndStartViewSonic1"},
+                 {"BM_DecodeStreamsSonic1"});
+  reporter.Ratio("count the whole act / decode", {"BM_CountUsage"}, {"BM_DecodeStreams"});
+  reporter.Ratio("compose the whole act by bands / memset", {"BM_ComposeWholeByBands"},
+                 {"BM_FillWhole"});
   reporter.Ratio("recolor 640x448 / memcpy of its RGBA", {"BM_RecolorView"}, {"BM_MemcpyViewRgba"});
-  reporter.Ratio("recolor whole act / memcpy of its RGBA", {"BM_RecolorWholeAct"},
-                 {"BM_MemcpyWholeRgba"});
-  std::printf("Targets: draw at most 100 ms; recolor 640x448 at most 1 ms; the whole act at "
-              "most 3x its memcpy.\n");
 }
 
 } // namespace
@@ -206,7 +265,9 @@ void PrintRatios(const RatioReporter& reporter)
 int main(int argc, char** argv)
 {
   if (argc == 3 && std::string(argv[1]) == "--write-largest") {
-    const std::vector<std::uint8_t> image = SyntheticLevelImage(3, {1, true, true});
+    SyntheticLevelOptions options;
+    options.Largest = true;
+    const std::vector<std::uint8_t> image = SyntheticLevelImage(3, options);
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()),
               static_cast<std::streamsize>(image.size()));

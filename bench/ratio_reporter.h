@@ -8,7 +8,8 @@
 #include <vector>
 
 // The console table, plus each benchmark's real and CPU time per iteration (with repetitions,
-// the median's), kept so that a benchmark can print how it compares with its floor.
+// the median's) in microseconds, kept so that a benchmark can print how it compares with its
+// floor.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -17,8 +18,10 @@ public:
     for (const Run& run : runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Iteration || median) {
-        m_real[run.run_name.function_name] = run.GetAdjustedRealTime();
-        m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        // In microseconds, whatever unit the benchmark reports in.
+        const double to_us = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        m_real[run.run_name.function_name] = run.GetAdjustedRealTime() * to_us;
+        m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime() * to_us;
       }
     }
     ConsoleReporter::ReportRuns(runs);

@@ -92,11 +92,6 @@ int RunExport(const Options& options, const fs::path& program_dir, std::ostream&
       return Usage(err, "export", "--cell applies to png only");
     cell = *n;
   }
-  if (*format == PaletteFormat::Png && !PngSupported()) {
-    err << "qvpal: this qvpal was built without PNG support, so it cannot write PNG; use "
-           "another format (gpl, pal, act, bin, text)\n";
-    return EXIT_FAILED;
-  }
 
   const std::string& path = options.positionals[0];
   const ImageInStore image = LoadImage(path, options, program_dir);

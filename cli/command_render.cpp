@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,6 +47,9 @@ wrong N lists them); a character entry (the Sonic palette) paints the first zone
 Not drawn: objects and sprites, animated tiles (the art's own tiles show in their slots),
 scrolling and parallax (the background is drawn as stored), water palettes.
 
+Only what is asked for is drawn: the start view costs the decoding of the act's data and its
+320 x 224 pixels; the whole act is drawn and written a band of rows at a time.
+
 Exit status: 0 success, 1 failure (an entry that is no level palette, a zone this image
 cannot draw, level data that does not decode), 2 wrong usage.
 )";
@@ -78,16 +82,22 @@ std::optional<std::vector<std::uint8_t>> ReadImageBytes(const std::string& path,
   return bytes;
 }
 
-void PrintUsage(const PaletteStore& store, const LevelAct& act, const ActPicture& picture,
-                bool json, std::ostream& out)
+void PrintUsage(const LevelAct& act, const LevelScene& scene, bool json, std::ostream& out)
 {
-  const CellUsage usage = CountUsage(picture);
+  // Each band's counts under the screen lines of the first band: an act has one band.
+  CellUsage usage;
+  for (const CellUsage& band : scene.CountUsage())
+    for (std::size_t cell = 0; cell < 64; ++cell) {
+      usage.Foreground[cell] += band.Foreground[cell];
+      usage.Background[cell] += band.Background[cell];
+    }
+  const ScreenLines& lines = scene.Bands().front().Lines;
   if (json) {
     out << "{\"entry\": " << int{act.Entry} << ", \"act\": " << JsonString(act.Name)
-        << ", \"width\": " << picture.Width << ", \"height\": " << picture.Height
+        << ", \"width\": " << scene.Width() << ", \"height\": " << scene.Height()
         << ", \"cells\": [";
     for (std::uint8_t cell = 0; cell < 64; ++cell) {
-      const LineSource source = CellSource(act, cell);
+      const LineSource source = CellSource(lines, cell);
       out << (cell == 0 ? "\n" : ",\n") << "  {\"cell\": " << int{cell}
           << ", \"line\": " << cell / 16 + 1 << ", \"color\": " << cell % 16
           << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line}
@@ -97,12 +107,12 @@ void PrintUsage(const PaletteStore& store, const LevelAct& act, const ActPicture
     out << "\n]}\n";
     return;
   }
-  out << "entry " << int{act.Entry} << ", " << act.Name << ": " << picture.Width << " x "
-      << picture.Height << " pixels a plane\n";
+  out << "entry " << int{act.Entry} << ", " << act.Name << ": " << scene.Width() << " x "
+      << scene.Height() << " pixels a plane\n";
   out << "line color  from           foreground  background\n";
   std::vector<std::string> unused;
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
-    const LineSource source = CellSource(act, cell);
+    const LineSource source = CellSource(lines, cell);
     std::string from = source.Entry == 0 ? "none"
                                          : "entry " + std::to_string(source.Entry) + " line " +
                                                std::to_string(source.Line);
@@ -125,8 +135,58 @@ void PrintUsage(const PaletteStore& store, const LevelAct& act, const ActPicture
     out << "none";
   for (std::size_t i = 0; i < unused.size(); ++i)
     out << (i == 0 ? "" : ", ") << unused[i];
-  (void)store;
   out << "\n";
+}
+
+// Rectangle (x, y, width, height) of the scene's view at `scale`, as PNG bytes handed to `put`
+// a row at a time: the view is drawn a band of rows at a time, so that memory holds one band
+// whatever the rectangle's size. Each band of colors has its 65 palette entries, so that the
+// PNG stays indexed for up to three bands; more make it true color.
+bool WriteView(const LevelScene& scene, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+               std::uint32_t height, ViewLayers layers, std::uint32_t scale,
+               const std::vector<BandColors>& colors, const ByteSink& put)
+{
+  constexpr std::size_t PALETTE = PIXEL_TRANSPARENT + 1;
+  const bool indexed = colors.size() * PALETTE <= 256;
+  std::vector<std::uint32_t> palette;
+  if (indexed)
+    for (const BandColors& band : colors)
+      palette.insert(palette.end(), band.Colors.begin(), band.Colors.end());
+  std::optional<PngStream> png =
+      PngStream::Start(width * scale, height * scale, palette, put, nullptr);
+  if (!png)
+    return false;
+  constexpr std::size_t BAND_PIXELS = 1u << 20;
+  const auto rows_a_band =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>(BAND_PIXELS / width, 1, height));
+  std::vector<std::uint8_t> band(std::size_t{rows_a_band} * width);
+  std::vector<std::uint8_t> row(std::size_t{width} * scale * (indexed ? 1 : 3));
+  for (std::uint32_t top = 0; top < height; top += rows_a_band) {
+    const std::uint32_t rows = std::min(rows_a_band, height - top);
+    scene.ComposeView(x, y + top, width, rows, layers, band, width);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const std::size_t index = scene.BandOfRow(y + top + r);
+      const std::uint8_t* values = band.data() + std::size_t{r} * width;
+      for (std::uint32_t i = 0; i < width; ++i) {
+        const std::uint8_t value = values[i] <= PIXEL_TRANSPARENT ? values[i] : PIXEL_TRANSPARENT;
+        for (std::uint32_t k = 0; k < scale; ++k) {
+          const std::size_t at = std::size_t{i} * scale + k;
+          if (indexed) {
+            row[at] = static_cast<std::uint8_t>(index * PALETTE + value);
+          } else {
+            const std::uint32_t color = colors[index].Colors[value];
+            row[3 * at] = static_cast<std::uint8_t>(color >> 16);
+            row[3 * at + 1] = static_cast<std::uint8_t>(color >> 8);
+            row[3 * at + 2] = static_cast<std::uint8_t>(color);
+          }
+        }
+      }
+      for (std::uint32_t k = 0; k < scale; ++k)
+        if (!png->AddRow(row))
+          return false;
+    }
+  }
+  return png->Finish();
 }
 
 } // namespace
@@ -165,10 +225,6 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
     scale = WholeNumber(*options.scale, 1, 4);
   if (!scale)
     return Usage(err, "render", "--scale takes 1 to 4, not '" + *options.scale + "'");
-  if (!options.usage && !PNG_SUPPORTED) {
-    err << "qvpal: this qvpal was built without PNG support, so it cannot write PNG\n";
-    return EXIT_FAILED;
-  }
 
   const std::string& path = options.positionals[0];
   const ImageInStore image = LoadImage(path, options, program_dir);
@@ -200,14 +256,15 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
   std::optional<std::vector<std::uint8_t>> bytes = ReadImageBytes(path, err);
   if (!bytes)
     return EXIT_FAILED;
-  ActResult drawn = DrawAct(*bytes, store, act);
-  bytes.reset();
-  if (!drawn.Error.empty()) {
-    err << "qvpal: " << path << ": " << drawn.Error << "\n";
+  SceneResult opened = OpenAct(*bytes, store, act);
+  bytes.reset(); // the scene keeps what it decoded
+  if (!opened.Error.empty()) {
+    err << "qvpal: " << path << ": " << opened.Error << "\n";
     return EXIT_FAILED;
   }
+  const LevelScene& scene = *opened.Scene;
   if (options.usage) {
-    PrintUsage(store, act, drawn.Picture, options.json, out);
+    PrintUsage(act, scene, options.json, out);
     out.flush();
     return out ? EXIT_OK : EXIT_FAILED;
   }
@@ -215,47 +272,25 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
   const PlaneView plane = plane_name == "fg"   ? PlaneView::Foreground
                           : plane_name == "bg" ? PlaneView::Background
                                                : PlaneView::Both;
-  const std::uint32_t full_width = drawn.Picture.Width;
-  const std::uint32_t start_x = drawn.Picture.StartX;
-  const std::uint32_t start_y = drawn.Picture.StartY;
-  std::vector<std::uint8_t> composed = ComposeView(drawn.Picture, plane);
-  const std::uint32_t full_height = drawn.Picture.Height;
-  drawn.Picture = {}; // the planes are not needed past this point
   const bool whole = view == "whole";
-  const std::uint32_t x0 = whole ? 0 : start_x;
-  const std::uint32_t y0 = whole ? 0 : start_y;
-  const std::uint32_t width = whole ? full_width : std::min(START_VIEW_WIDTH, full_width - x0);
-  const std::uint32_t height = whole ? full_height : std::min(START_VIEW_HEIGHT, full_height - y0);
+  const std::uint32_t x0 = whole ? 0 : scene.StartX();
+  const std::uint32_t y0 = whole ? 0 : scene.StartY();
+  const std::uint32_t width =
+      whole ? scene.Width() : std::min(START_VIEW_WIDTH, scene.Width() - x0);
+  const std::uint32_t height =
+      whole ? scene.Height() : std::min(START_VIEW_HEIGHT, scene.Height() - y0);
   const auto s = static_cast<std::uint32_t>(*scale);
   if (std::uint64_t{width} * s * height * s > MAX_PNG_PIXELS) {
     err << "qvpal: the picture would be " << width * s << " x " << height * s
         << " pixels, more than qvpal writes; use a smaller --scale or --view start\n";
     return EXIT_FAILED;
   }
-  // The view at its scale, one byte a pixel: the indices of the PNG's palette.
-  std::vector<std::uint8_t> indices;
-  if (whole && s == 1) {
-    indices = std::move(composed);
-  } else {
-    indices.resize(std::size_t{width} * s * height * s);
-    for (std::uint32_t y = 0; y < height * s; ++y) {
-      const std::uint8_t* source = composed.data() + std::size_t{y0 + y / s} * full_width + x0;
-      std::uint8_t* target = indices.data() + std::size_t{y} * width * s;
-      for (std::uint32_t x = 0; x < width * s; ++x)
-        target[x] = source[x / s];
-    }
-    composed = {};
-  }
-  const ViewColors colors = ColorsOfAct(store, act);
-  const std::optional<std::string> png =
-      EncodePngIndexed(width * s, height * s, indices, colors, &error);
-  indices = {};
-  if (!png) {
-    err << "qvpal: " << error << "\n";
-    return EXIT_FAILED;
-  }
+  const std::vector<BandColors> colors = ColorsOfScene(store, scene);
+  const FilePieces png = [&](const ByteSink& put) {
+    return WriteView(scene, x0, y0, width, height, {plane, true}, s, colors, put);
+  };
   // Never over the image itself, by file identity: a link to it counts too.
-  if (!OutputFiles(PathFromUtf8(path)).Write(PathFromUtf8(*options.out), *png, &error)) {
+  if (!OutputFiles(PathFromUtf8(path)).Write(PathFromUtf8(*options.out), png, &error)) {
     err << "qvpal: " << *options.out << ": " << error << "\n";
     return EXIT_FAILED;
   }

@@ -518,11 +518,6 @@ bool CanImport(PaletteFormat format)
   return format != PaletteFormat::Png;
 }
 
-bool PngSupported()
-{
-  return PNG_SUPPORTED;
-}
-
 std::optional<LevelScale> ScaleFromName(std::string_view name)
 {
   const std::string lower = Lower(name);

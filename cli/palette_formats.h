@@ -65,8 +65,6 @@ std::optional<PaletteFormat> FormatFromName(std::string_view name);
 std::optional<PaletteFormat> FormatFromPath(const std::filesystem::path& path);
 // False for the formats that are written only (PNG).
 bool CanImport(PaletteFormat format);
-// False when this build was made without its PNG writer (stb_image_write).
-bool PngSupported();
 
 // The scale a --scale value names ("32", "36", "full"), or nothing.
 std::optional<LevelScale> ScaleFromName(std::string_view name);

@@ -234,8 +234,16 @@ bool OutputFiles::Write(const fs::path& path, std::string_view bytes, std::strin
 {
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                            bytes.size());
+  return Write(
+      path,
+      [data](const std::function<bool(std::span<const std::uint8_t>)>& put) { return put(data); },
+      error);
+}
+
+bool OutputFiles::Write(const fs::path& path, const FilePieces& pieces, std::string* error) const
+{
   std::string reason;
-  switch (WriteWholeFile(path, data, false, m_image, &reason)) {
+  switch (WriteWholeFile(path, pieces, false, m_image, &reason)) {
   case WholeFileResult::Written:
     return true;
   case WholeFileResult::SameFile:

@@ -76,6 +76,9 @@ public:
 
   // False with the reason (ready to follow "PATH: ") in `error`.
   bool Write(const std::filesystem::path& path, std::string_view bytes, std::string* error) const;
+  // The same for a file made as it is written (see FilePieces); a file stopped half way is
+  // left as far as it got.
+  bool Write(const std::filesystem::path& path, const FilePieces& pieces, std::string* error) const;
 
 private:
   std::optional<FileIdentity> m_image;

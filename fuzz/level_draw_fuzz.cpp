@@ -1,6 +1,6 @@
-// Drawing acts from synthetic game images with fuzzed bytes written over their level tables
-// and data: no crash, no read outside the image, and either a picture whose planes and start
-// view fit its size or an error that names the entry.
+// Opening acts from synthetic game images with fuzzed bytes written over their level tables
+// and data: no crash, no read outside the image, and either a scene whose start view fits its
+// size and whose regions, pixels and counts stay in range, or an error that names the entry.
 //
 // Input: byte 0 the game (1-6; bit 3 set: Sonic & Knuckles alone, 2 MiB), byte 1 the palette
 // entry, byte 2 the act, then patches: an anchor (one of the game's level tables or data
@@ -70,28 +70,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A buffer of exactly the image's size, so that a read past it is caught.
   const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[image.size()]);
   std::copy(image.begin(), image.end(), exact.get());
-  const ActResult result =
-      DrawAct(std::span(exact.get(), image.size()), store, acts[data[2] % acts.size()]);
+  const SceneResult result =
+      OpenAct(std::span(exact.get(), image.size()), store, acts[data[2] % acts.size()]);
   if (!result.Error.empty()) {
-    if (result.Error.rfind("Entry ", 0) != 0)
+    if (result.Error.rfind("Entry ", 0) != 0 || result.Scene != nullptr)
       std::abort();
     return 0;
   }
-  const ActPicture& picture = result.Picture;
-  const std::size_t pixels = std::size_t{picture.Width} * picture.Height;
-  if (picture.Foreground.size() != pixels || picture.Background.size() != pixels ||
-      picture.Width < START_VIEW_WIDTH || picture.Height < START_VIEW_HEIGHT ||
-      picture.StartX + START_VIEW_WIDTH > picture.Width ||
-      picture.StartY + START_VIEW_HEIGHT > picture.Height)
+  const LevelScene& scene = *result.Scene;
+  if (scene.Width() < START_VIEW_WIDTH || scene.Height() < START_VIEW_HEIGHT ||
+      scene.StartX() + START_VIEW_WIDTH > scene.Width() ||
+      scene.StartY() + START_VIEW_HEIGHT > scene.Height())
     std::abort();
-  for (const std::uint8_t pixel : picture.Foreground) {
-    if ((pixel & 0x7F) > PIXEL_TRANSPARENT)
+  // The start view and the act's last region, every value a cell or transparent.
+  std::vector<std::uint8_t> view(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
+  scene.ComposeView(scene.StartX(), scene.StartY(), START_VIEW_WIDTH, START_VIEW_HEIGHT, {}, view,
+                    START_VIEW_WIDTH);
+  std::vector<std::uint8_t> last(std::size_t{REGION_SIZE} * REGION_SIZE);
+  scene.ComposeView((scene.Width() - 1) / REGION_SIZE * REGION_SIZE,
+                    (scene.Height() - 1) / REGION_SIZE * REGION_SIZE, REGION_SIZE, REGION_SIZE,
+                    {PlaneView::Foreground, true}, last, REGION_SIZE);
+  for (const std::uint8_t value : view)
+    if (value > PIXEL_TRANSPARENT)
       std::abort();
-  }
-  const std::vector<std::uint8_t> view = ComposeView(picture, PlaneView::Both);
-  std::vector<std::uint32_t> rgba(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
-  Recolor(view, picture.Width, picture.StartX, picture.StartY, START_VIEW_WIDTH, START_VIEW_HEIGHT,
-          ColorsOfAct(store, acts[0]), rgba.data(), START_VIEW_WIDTH);
-  (void)CountUsage(picture);
+  std::vector<std::uint32_t> rgba(view.size());
+  Recolor(view, START_VIEW_WIDTH, scene.StartY(), START_VIEW_WIDTH, START_VIEW_HEIGHT,
+          ColorsOfScene(store, scene), rgba.data(), START_VIEW_WIDTH);
+  const std::vector<CellUsage>& usage = scene.CountUsage();
+  std::uint64_t counted = 0;
+  for (const std::uint64_t count : usage.at(0).Foreground)
+    counted += count;
+  if (counted > std::uint64_t{scene.Width()} * scene.Height())
+    std::abort();
   return 0;
 }

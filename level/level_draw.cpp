@@ -1,5 +1,7 @@
-// Drawing an act: layout -> chunks -> 16x16 blocks -> 8x8 tiles. Tiles become pixels once,
-// blocks once per flip, chunks once each; the planes are then rows of chunk rows copied.
+// An act as a scene: its planes are grids of chunks, each chunk drawn from its 16x16 blocks of
+// 8x8 tiles where a region shows it. A block's picture is built once per flip, the first time a
+// region shows it; what no region shows is never built. Counting a chunk adds up its tiles'
+// colors.
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t TILE_COUNT = 0x800; // 11-bit tile numbers: all of video memory
-constexpr std::uint16_t PRIORITY = 0x8000;
 constexpr std::uint16_t TILE_VFLIP = 0x1000;
 constexpr std::uint16_t TILE_HFLIP = 0x0800;
 
@@ -20,78 +20,108 @@ std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
   return at + 1 < bytes.size() ? static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]) : 0;
 }
 
-// The pixels of one act's blocks and chunks, built as the layout asks for them.
-class ChunkPainter
+// The chunks of one act, which both of its planes show.
+class ChunkSet
 {
 public:
-  explicit ChunkPainter(const LevelData& data)
-      : m_data(data), m_chunk_size(data.ChunkSize), m_blocks_per_side(data.ChunkSize / 16)
+  // Takes the blocks and chunks of `data`.
+  ChunkSet(LevelData& data, std::shared_ptr<const TileSet> tiles)
+      : m_tiles(std::move(tiles)), m_blocks(std::move(data.Blocks)),
+        m_chunks(std::move(data.Chunks)), m_chunk_size(data.ChunkSize),
+        m_blocks_per_side(data.ChunkSize / 16),
+        // Sonic 1 flips a whole block with bits 11 and 12 of the chunk word; the later games
+        // with bits 10 and 11.
+        m_hflip_bit(data.ChunkSize == 256 ? 11 : 10)
   {
-    // Every tile of video memory as 64 color numbers (0-15).
-    m_tiles.resize(TILE_COUNT * 64);
-    for (std::size_t tile = 0; tile < TILE_COUNT; ++tile) {
-      for (std::size_t i = 0; i < 32; ++i) {
-        const std::uint8_t pair = data.Vram[tile * 32 + i];
-        m_tiles[tile * 64 + 2 * i] = static_cast<std::uint8_t>(pair >> 4);
-        m_tiles[tile * 64 + 2 * i + 1] = static_cast<std::uint8_t>(pair & 0xF);
-      }
-    }
-    m_block_count = data.Blocks.size() / 8;
-    m_blocks.resize(m_block_count * 4 * 256);
+    m_block_count = m_blocks.size() / 8;
+    // Memory for every block in every flip, which the system hands out only where a block is
+    // built: most acts show a part of their blocks in a part of their flips.
+    m_block_pixels = std::make_unique_for_overwrite<std::uint8_t[]>(m_block_count * 4 * 256);
     m_block_ready.assign(m_block_count * 4, false);
-    const std::size_t chunk_bytes = std::size_t{m_blocks_per_side} * m_blocks_per_side * 2;
-    m_chunk_count = data.Chunks.size() / chunk_bytes;
-    m_chunk_pixels.resize(m_chunk_count);
+    const std::size_t chunk_bytes = m_blocks_per_side * m_blocks_per_side * 2;
+    m_chunk_count = chunk_bytes == 0 ? 0 : m_chunks.size() / chunk_bytes;
   }
 
-  // The chunk's pixels, chunk_size x chunk_size, or nullptr for a chunk the table lacks.
-  const std::uint8_t* Chunk(std::int16_t chunk)
+  std::uint32_t ChunkSize() const { return m_chunk_size; }
+
+  // Part (x, y, width, height) of the chunk, block by block; transparent where the chunk or a
+  // block is missing from its table.
+  void Draw(std::int32_t chunk, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+            std::uint32_t height, std::uint8_t* out, std::size_t stride)
   {
+    if (chunk < 0 || static_cast<std::size_t>(chunk) >= m_chunk_count) {
+      for (std::uint32_t row = 0; row < height; ++row)
+        std::memset(out + row * stride, PIXEL_TRANSPARENT, width);
+      return;
+    }
+    const std::size_t base =
+        static_cast<std::size_t>(chunk) * m_blocks_per_side * m_blocks_per_side * 2;
+    for (std::uint32_t by = y / 16; by * 16 < y + height; ++by) {
+      const std::uint32_t top = std::max(y, by * 16);
+      const std::uint32_t rows = std::min(y + height, by * 16 + 16) - top;
+      for (std::uint32_t bx = x / 16; bx * 16 < x + width; ++bx) {
+        const std::uint32_t left = std::max(x, bx * 16);
+        const std::uint32_t columns = std::min(x + width, bx * 16 + 16) - left;
+        const std::uint16_t word = WordAt(m_chunks, base + (by * m_blocks_per_side + bx) * 2);
+        const std::uint8_t* block = Block(word & 0x3FFu, (word >> m_hflip_bit) & 3u);
+        std::uint8_t* target = out + std::size_t{top - y} * stride + (left - x);
+        if (block == nullptr) {
+          for (std::uint32_t row = 0; row < rows; ++row)
+            std::memset(target + row * stride, PIXEL_TRANSPARENT, columns);
+          continue;
+        }
+        const std::uint8_t* source = block + (top - by * 16) * 16 + (left - bx * 16);
+        if (columns == 16) { // whole block rows: a fixed-size copy
+          for (std::uint32_t row = 0; row < rows; ++row)
+            std::memcpy(target + row * stride, source + row * 16, 16);
+        } else {
+          for (std::uint32_t row = 0; row < rows; ++row)
+            std::memcpy(target + row * stride, source + row * 16, columns);
+        }
+      }
+    }
+  }
+
+  // The chunk's counts from its blocks' tile words: flips move pixels, never change them.
+  ValueCounts Count(std::int32_t chunk) const
+  {
+    ValueCounts counts{};
     if (chunk < 0 || static_cast<std::size_t>(chunk) >= m_chunk_count)
-      return nullptr;
-    std::vector<std::uint8_t>& pixels = m_chunk_pixels[static_cast<std::size_t>(chunk)];
-    if (pixels.empty())
-      BuildChunk(static_cast<std::size_t>(chunk), pixels);
-    return pixels.data();
+      return counts;
+    const std::size_t blocks = m_blocks_per_side * m_blocks_per_side;
+    const std::size_t base = static_cast<std::size_t>(chunk) * blocks * 2;
+    for (std::size_t i = 0; i < blocks; ++i) {
+      const std::size_t block = WordAt(m_chunks, base + i * 2) & 0x3FFu;
+      if (block >= m_block_count) {
+        counts[PIXEL_TRANSPARENT] += 256;
+        continue;
+      }
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::uint16_t word = WordAt(m_blocks, block * 8 + k * 2);
+        const std::array<std::uint8_t, 16>& colors = m_tiles->ColorCounts(word);
+        const std::size_t line = ((word >> 13) & 3u) * 16;
+        counts[PIXEL_TRANSPARENT] += colors[0];
+        for (std::size_t color = 1; color < colors.size(); ++color)
+          counts[line + color] += colors[color];
+      }
+    }
+    return counts;
   }
 
 private:
-  void BuildChunk(std::size_t chunk, std::vector<std::uint8_t>& pixels)
-  {
-    const std::size_t side = m_chunk_size;
-    pixels.assign(side * side, PIXEL_TRANSPARENT);
-    const bool sonic1 = m_chunk_size == 256;
-    // Sonic 1 flips a whole block with bits 11 and 12 of the chunk word; the later games with
-    // bits 10 and 11.
-    const int hflip_bit = sonic1 ? 11 : 10;
-    const std::size_t base = chunk * m_blocks_per_side * m_blocks_per_side * 2;
-    for (std::size_t by = 0; by < m_blocks_per_side; ++by) {
-      for (std::size_t bx = 0; bx < m_blocks_per_side; ++bx) {
-        const std::uint16_t word = WordAt(m_data.Chunks, base + (by * m_blocks_per_side + bx) * 2);
-        const std::size_t block = word & 0x3FFu;
-        const unsigned flips = (word >> hflip_bit) & 3u;
-        const std::uint8_t* source = Block(block, flips);
-        if (source == nullptr)
-          continue;
-        for (std::size_t row = 0; row < 16; ++row)
-          std::memcpy(&pixels[(by * 16 + row) * side + bx * 16], source + row * 16, 16);
-      }
-    }
-  }
-
   // The block's 16x16 pixels with flips (bit 0 horizontal, bit 1 vertical) applied.
   const std::uint8_t* Block(std::size_t block, unsigned flips)
   {
     if (block >= m_block_count)
       return nullptr;
     const std::size_t key = block * 4 + flips;
-    std::uint8_t* pixels = &m_blocks[key * 256];
+    std::uint8_t* pixels = &m_block_pixels[key * 256];
     if (m_block_ready[key])
       return pixels;
     m_block_ready[key] = true;
     std::uint16_t words[4];
     for (std::size_t k = 0; k < 4; ++k)
-      words[k] = WordAt(m_data.Blocks, block * 8 + k * 2);
+      words[k] = WordAt(m_blocks, block * 8 + k * 2);
     // Flipping a block swaps its tiles and toggles each tile's own flip.
     if (flips & 1u) {
       std::swap(words[0], words[1]);
@@ -106,63 +136,48 @@ private:
         word ^= TILE_VFLIP;
     }
     for (std::size_t k = 0; k < 4; ++k)
-      PaintTile(words[k], pixels + (k / 2) * 8 * 16 + (k % 2) * 8);
+      m_tiles->Paint(words[k], pixels + (k / 2) * 8 * 16 + (k % 2) * 8, 16);
     return pixels;
   }
 
-  // One name-table word's tile into an 8x8 square of a 16-pixel-wide block.
-  void PaintTile(std::uint16_t word, std::uint8_t* out) const
-  {
-    const std::uint8_t* tile = &m_tiles[(word & 0x7FFu) * 64];
-    const auto line = static_cast<std::uint8_t>(((word >> 13) & 3u) * 16);
-    const std::uint8_t priority = (word & PRIORITY) ? PIXEL_HIGH_PRIORITY : std::uint8_t{0};
-    const bool hflip = (word & TILE_HFLIP) != 0;
-    const bool vflip = (word & TILE_VFLIP) != 0;
-    for (std::size_t y = 0; y < 8; ++y) {
-      const std::uint8_t* row = tile + (vflip ? 7 - y : y) * 8;
-      for (std::size_t x = 0; x < 8; ++x) {
-        const std::uint8_t color = row[hflip ? 7 - x : x];
-        out[y * 16 + x] =
-            static_cast<std::uint8_t>((color == 0 ? PIXEL_TRANSPARENT : line + color) | priority);
-      }
-    }
-  }
-
-  const LevelData& m_data;
-  std::uint32_t m_chunk_size;
-  std::size_t m_blocks_per_side;
-  std::vector<std::uint8_t> m_tiles;
-  std::size_t m_block_count = 0;
+  std::shared_ptr<const TileSet> m_tiles;
   std::vector<std::uint8_t> m_blocks;
+  std::vector<std::uint8_t> m_chunks;
+  std::uint32_t m_chunk_size;
+  std::uint32_t m_blocks_per_side;
+  int m_hflip_bit;
+  std::size_t m_block_count = 0;
+  std::unique_ptr<std::uint8_t[]> m_block_pixels;
   std::vector<bool> m_block_ready;
   std::size_t m_chunk_count = 0;
-  std::vector<std::vector<std::uint8_t>> m_chunk_pixels;
 };
 
-// One plane as stored, from the top-left corner of its layout; cells past the layout stay
-// transparent.
-void DrawPlane(const ChunkGrid& grid, ChunkPainter& painter, std::uint32_t chunk_size,
-               std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t>& out)
+// One plane of an act: its layout over the act's chunks, from the layout's top-left corner.
+class ChunkPlane final : public PlaneCells
 {
-  out.assign(std::size_t{width} * height, PIXEL_TRANSPARENT);
-  const std::uint32_t columns = std::min(grid.Columns, (width + chunk_size - 1) / chunk_size);
-  std::vector<const std::uint8_t*> row_chunks(columns);
-  for (std::uint32_t cy = 0; cy * chunk_size < height && cy < grid.Rows; ++cy) {
-    for (std::uint32_t cx = 0; cx < columns; ++cx)
-      row_chunks[cx] = painter.Chunk(grid.At(cx, cy));
-    const std::uint32_t rows = std::min(chunk_size, height - cy * chunk_size);
-    for (std::uint32_t y = 0; y < rows; ++y) {
-      std::uint8_t* target = out.data() + (std::size_t{cy} * chunk_size + y) * width;
-      for (std::uint32_t cx = 0; cx < columns; ++cx) {
-        if (row_chunks[cx] == nullptr)
-          continue;
-        const std::uint32_t x = cx * chunk_size;
-        std::memcpy(target + x, row_chunks[cx] + std::size_t{y} * chunk_size,
-                    std::min(chunk_size, width - x));
-      }
-    }
+public:
+  ChunkPlane(ChunkGrid grid, std::shared_ptr<ChunkSet> chunks)
+      : m_grid(std::move(grid)), m_chunks(std::move(chunks))
+  {}
+
+  std::uint32_t CellSize() const override { return m_chunks->ChunkSize(); }
+  std::uint32_t Columns() const override { return m_grid.Columns; }
+  std::uint32_t Rows() const override { return m_grid.Rows; }
+  std::int32_t CellAt(std::uint32_t column, std::uint32_t row) const override
+  {
+    return m_grid.At(column, row);
   }
-}
+  void DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                std::uint32_t height, std::uint8_t* out, std::size_t stride) override
+  {
+    m_chunks->Draw(number, x, y, width, height, out, stride);
+  }
+  ValueCounts CountPicture(std::int32_t number) override { return m_chunks->Count(number); }
+
+private:
+  ChunkGrid m_grid;
+  std::shared_ptr<ChunkSet> m_chunks;
+};
 
 std::uint32_t StartCamera(std::int32_t start, std::int32_t offset, std::int32_t limit, bool clamp,
                           std::uint32_t size, std::uint32_t view)
@@ -201,40 +216,35 @@ std::size_t LevelImage::DecodedStreams() const
   return m_cache->streams.Size();
 }
 
-ActResult LevelImage::Draw(const LevelAct& act)
+SceneResult LevelImage::Open(const LevelAct& act)
 {
-  return Draw(act, ActPicture{});
-}
-
-ActResult LevelImage::Draw(const LevelAct& act, ActPicture recycled)
-{
-  ActResult result;
-  result.Picture = std::move(recycled);
+  SceneResult result;
   LevelData data;
   const std::string why = LoadLevelData(m_image, m_store, act, m_cache->streams, data);
   if (!why.empty()) {
-    result.Picture = {};
     result.Error = ActLabel(m_store, act) + ": " + why + ".";
     return result;
   }
-  ActPicture& picture = result.Picture;
-  picture.Width = ActWidth(data);
-  picture.Height = ActHeight(data);
-  ChunkPainter painter(data);
-  DrawPlane(data.Foreground, painter, data.ChunkSize, picture.Width, picture.Height,
-            picture.Foreground);
-  DrawPlane(data.Background, painter, data.ChunkSize, picture.Width, picture.Height,
-            picture.Background);
+  SceneParts parts;
+  parts.Width = ActWidth(data);
+  parts.Height = ActHeight(data);
   // The camera centres on the start position, 160 left of it and 96 above, within the limits.
-  picture.StartX =
-      StartCamera(data.StartX, 160, data.MaxX, data.ClampStartX, picture.Width, START_VIEW_WIDTH);
-  picture.StartY = StartCamera(data.StartY, 96, data.MaxY, true, picture.Height, START_VIEW_HEIGHT);
+  parts.StartX =
+      StartCamera(data.StartX, 160, data.MaxX, data.ClampStartX, parts.Width, START_VIEW_WIDTH);
+  parts.StartY = StartCamera(data.StartY, 96, data.MaxY, true, parts.Height, START_VIEW_HEIGHT);
+  auto tiles = std::make_shared<const TileSet>(std::move(data.Vram));
+  auto chunks = std::make_shared<ChunkSet>(data, tiles);
+  parts.Foreground = std::make_unique<ChunkPlane>(std::move(data.Foreground), chunks);
+  parts.Background = std::make_unique<ChunkPlane>(std::move(data.Background), chunks);
+  parts.Bands = {ColorBand{0, act.Lines}};
+  parts.SpriteTiles = std::move(tiles);
+  result.Scene = std::make_unique<LevelScene>(std::move(parts));
   return result;
 }
 
-ActResult DrawAct(std::span<const std::uint8_t> image, const PaletteStore& store,
-                  const LevelAct& act)
+SceneResult OpenAct(std::span<const std::uint8_t> image, const PaletteStore& store,
+                    const LevelAct& act)
 {
   LevelImage level(image, store);
-  return level.Draw(act);
+  return level.Open(act);
 }

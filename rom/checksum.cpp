@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "rom/rom_file.h"
 
@@ -59,14 +59,14 @@ std::optional<ImageChecksum> ReadImageChecksum(const RomFile& image)
 
   // One sequential pass in chunks of an even size, so that every chunk starts on a word.
   // Big enough to keep the number of reads low, small enough to come from the heap rather
-  // than a fresh mapping on every save.
+  // than a fresh mapping on every save. Not zeroed first: every byte summed is read.
   constexpr std::size_t CHUNK = 120 * 1024;
-  std::vector<std::uint8_t> chunk(CHUNK);
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(CHUNK);
   std::uint16_t sum = 0;
   for (std::uint64_t offset = CHECKSUM_START; offset < result.end; offset += CHUNK) {
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, result.end - offset));
-    const std::span<std::uint8_t> part(chunk.data(), length);
+    const std::span<std::uint8_t> part(chunk.get(), length);
     if (image.ReadAt(offset, part) != length)
       return std::nullopt;
     sum = static_cast<std::uint16_t>(sum + WordSum(part));

@@ -35,3 +35,13 @@ std::optional<std::vector<std::uint8_t>> RomFile::BytesAt(std::uint64_t offset,
     return std::nullopt;
   return bytes;
 }
+
+WholeFileResult WriteWholeFile(const std::filesystem::path& path,
+                               std::span<const std::uint8_t> bytes, bool durable,
+                               const std::optional<FileIdentity>& never_over, std::string* error)
+{
+  const FilePieces whole = [bytes](const std::function<bool(std::span<const std::uint8_t>)>& put) {
+    return put(bytes);
+  };
+  return WriteWholeFile(path, whole, durable, never_over, error);
+}

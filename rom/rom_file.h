@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -206,6 +207,17 @@ enum class WholeFileResult
 WholeFileResult WriteWholeFile(const std::filesystem::path& path,
                                std::span<const std::uint8_t> bytes, bool durable,
                                const std::optional<FileIdentity>& never_over,
+                               std::string* error = nullptr);
+
+// A file's content made as it is written: hands its bytes to `put` piece by piece, in order,
+// and returns false to stop early. `put` returns false once a piece could not be written.
+using FilePieces =
+    std::function<bool(const std::function<bool(std::span<const std::uint8_t>)>& put)>;
+// The same, the content coming from `pieces`, so that a file needs no more memory than a
+// piece. A stop (from `pieces` or from a failed write) leaves the file as far as it got, and
+// fails with the write's reason or, when `pieces` stopped on its own, "cancelled".
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, const FilePieces& pieces,
+                               bool durable, const std::optional<FileIdentity>& never_over,
                                std::string* error = nullptr);
 
 // The user's state folder (XDG_STATE_HOME, by default ~/.local/state, on POSIX;

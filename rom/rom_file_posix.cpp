@@ -472,9 +472,9 @@ std::optional<RegularFileBytes> ReadRegularFile(const std::filesystem::path& pat
   return read;
 }
 
-WholeFileResult WriteWholeFile(const std::filesystem::path& path,
-                               std::span<const std::uint8_t> bytes, bool durable,
-                               const std::optional<FileIdentity>& never_over, std::string* error)
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, const FilePieces& pieces,
+                               bool durable, const std::optional<FileIdentity>& never_over,
+                               std::string* error)
 {
   // No O_TRUNC: the file is looked at before any byte of it changes.
   int fd = -1;
@@ -502,8 +502,13 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
   // A new file is empty already: truncating it would only cost the file system work.
   if (S_ISREG(info.st_mode) && info.st_size > 0 && ::ftruncate(fd, 0) != 0)
     return fail(errno);
-  if (const int reason = WriteAll(fd, bytes); reason != 0)
-    return fail(reason);
+  int write_error = 0;
+  const auto put = [fd, &write_error](std::span<const std::uint8_t> bytes) {
+    write_error = WriteAll(fd, bytes);
+    return write_error == 0;
+  };
+  if (!pieces(put))
+    return fail(write_error != 0 ? write_error : ECANCELED);
   if (durable && ::fsync(fd) != 0)
     return fail(errno);
   if (::close(fd) != 0) {

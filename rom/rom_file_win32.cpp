@@ -631,9 +631,9 @@ std::optional<RegularFileBytes> ReadRegularFile(const std::filesystem::path& pat
   return read;
 }
 
-WholeFileResult WriteWholeFile(const std::filesystem::path& path,
-                               std::span<const std::uint8_t> bytes, bool durable,
-                               const std::optional<FileIdentity>& never_over, std::string* error)
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, const FilePieces& pieces,
+                               bool durable, const std::optional<FileIdentity>& never_over,
+                               std::string* error)
 {
   // OPEN_ALWAYS, not CREATE_ALWAYS: the file is looked at before any byte of it changes.
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
@@ -657,8 +657,13 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path,
     if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))
       return fail(::GetLastError());
   }
-  if (const DWORD reason = WriteAll(file, bytes); reason != 0)
-    return fail(reason);
+  DWORD write_error = ERROR_SUCCESS;
+  const auto put = [file, &write_error](std::span<const std::uint8_t> bytes) {
+    write_error = WriteAll(file, bytes);
+    return write_error == ERROR_SUCCESS;
+  };
+  if (!pieces(put))
+    return fail(write_error != ERROR_SUCCESS ? write_error : ERROR_CANCELLED);
   if (durable && !::FlushFileBuffers(file))
     return fail(::GetLastError());
   ::CloseHandle(file);

@@ -29,7 +29,7 @@ int g_live_previews = 0;
 // No cartridge is larger; a file that is, is read this far, and its tables then point outside
 // what was read as they would point outside a short image.
 constexpr std::uint64_t MAX_IMAGE_BYTES = 16u << 20;
-// Acts kept drawn: the one shown and the one before, so that going back and forth between
+// Acts kept decoded: the one shown and the one before, so that going back and forth between
 // two acts or entries decodes nothing.
 constexpr std::size_t DRAWN_KEPT = 2;
 // Between the editor's window and the preview when it first opens beside it.
@@ -91,8 +91,7 @@ public:
 struct LevelPreview::Drawn
 {
   LevelAct act;
-  ActPicture picture;
-  CellUsage usage;
+  std::shared_ptr<const LevelScene> scene;
 };
 
 LevelPreview::LevelPreview(const PaletteStore& store, PreviewMemory& memory, QWidget* parent)
@@ -330,12 +329,14 @@ void LevelPreview::ShowAct(int index)
     return;
   }
   m_act = index;
-  Recompose();
-  m_view->SetColors(ColorsOfAct(m_store, m_acts[static_cast<std::size_t>(index)]));
+  if (m_view->Scene() != drawn->scene.get())
+    m_view->SetScene(drawn->scene);
+  m_view->SetLayers({m_memory.plane, true});
+  m_view->SetColors(ColorsOfScene(m_store, *drawn->scene));
   m_pages->setCurrentWidget(m_view);
   if (new_act)
     m_view->ScrollToPixel(
-        QPoint(static_cast<int>(drawn->picture.StartX), static_cast<int>(drawn->picture.StartY)));
+        QPoint(static_cast<int>(drawn->scene->StartX()), static_cast<int>(drawn->scene->StartY())));
   UpdateActText();
   m_pixel_label->clear();
   PointSwatch(m_pointed_row, m_pointed_index);
@@ -346,8 +347,8 @@ void LevelPreview::ShowMessage(const QString& text)
   m_act = -1;
   m_message->setText(text);
   m_pages->setCurrentWidget(m_message);
-  m_view->SetView({}, 0, 0);
-  m_view->SetMarkedCells(0);
+  m_view->SetScene(nullptr);
+  m_view->SetMarkedCells({});
   m_pixel_label->clear();
   m_usage_label->clear();
   UpdateActText();
@@ -388,35 +389,31 @@ const LevelPreview::Drawn* LevelPreview::Draw(const LevelAct& act, QString* erro
   if (image == nullptr)
     return nullptr;
   ++m_draw_count;
-  ActResult result = DrawAct(*image, m_store, act);
+  SceneResult result = OpenAct(*image, m_store, act);
   if (!result.Error.empty()) {
     *error = FromStoreText(result.Error);
     return nullptr;
   }
   auto drawn = std::make_unique<Drawn>();
   drawn->act = act;
-  drawn->usage = CountUsage(result.Picture);
-  drawn->picture = std::move(result.Picture);
+  drawn->scene = std::move(result.Scene);
   if (m_drawn.size() >= DRAWN_KEPT)
     m_drawn.pop_back();
   m_drawn.insert(m_drawn.begin(), std::move(drawn));
   return m_drawn.front().get();
 }
 
-void LevelPreview::Recompose()
+const LevelScene* LevelPreview::Scene() const
 {
-  if (m_drawn.empty() || m_act < 0)
-    return;
-  const ActPicture& picture = m_drawn.front()->picture;
-  m_view->SetView(ComposeView(picture, m_memory.plane), picture.Width, picture.Height);
+  return m_act >= 0 && !m_drawn.empty() ? m_drawn.front()->scene.get() : nullptr;
 }
 
 void LevelPreview::Recolor()
 {
-  const LevelAct* act = Act();
-  if (act == nullptr)
+  const LevelScene* scene = Scene();
+  if (scene == nullptr)
     return;
-  m_view->SetColors(ColorsOfAct(m_store, *act));
+  m_view->SetColors(ColorsOfScene(m_store, *scene));
   if (m_pointed_pixel)
     PixelPointed(m_pointed_pixel); // its levels may have changed
 }
@@ -429,7 +426,7 @@ void LevelPreview::SetPlane(PlaneView plane)
                                  : plane == PlaneView::Background ? "PreviewBackground"
                                                                   : "PreviewBoth"))
       action->setChecked(true);
-  Recompose();
+  m_view->SetLayers({plane, true});
   if (m_pointed_pixel)
     PixelPointed(m_pointed_pixel);
 }
@@ -450,13 +447,14 @@ void LevelPreview::UpdateActText()
           : QString("%1, zoom %2").arg(FromStoreText(act->Name), ZoomText(m_view->Zoom())));
 }
 
-int LevelPreview::RowOfScreenLine(int line) const
+int LevelPreview::RowOfScreenLine(std::size_t band, int line) const
 {
-  const LevelAct* act = Act();
+  const LevelScene* scene = Scene();
   const PaletteEntry* selected = SelectedEntryRow(m_store);
-  if (act == nullptr || selected == nullptr || line < 1 || line > 4)
+  if (scene == nullptr || selected == nullptr || band >= scene->Bands().size() || line < 1 ||
+      line > 4)
     return 0;
-  const LineSource& source = act->Lines[static_cast<std::size_t>(line - 1)];
+  const LineSource& source = scene->Bands()[band].Lines[static_cast<std::size_t>(line - 1)];
   if (source.Entry == 0 || source.Entry >= ENTRY_ROWS)
     return 0;
   // Entries that share their colors share a slot; the grid shows the selected entry's.
@@ -465,11 +463,11 @@ int LevelPreview::RowOfScreenLine(int line) const
   return source.Line;
 }
 
-std::vector<int> LevelPreview::ScreenLinesOfRow(int row) const
+std::vector<int> LevelPreview::ScreenLinesOfRow(std::size_t band, int row) const
 {
   std::vector<int> lines;
   for (int line = 1; line <= 4; ++line)
-    if (row != 0 && RowOfScreenLine(line) == row)
+    if (row != 0 && RowOfScreenLine(band, line) == row)
       lines.push_back(line);
   return lines;
 }
@@ -477,20 +475,20 @@ std::vector<int> LevelPreview::ScreenLinesOfRow(int row) const
 void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
 {
   m_pointed_pixel = pixel;
-  const LevelAct* act = Act();
-  const std::optional<std::uint8_t> value =
-      pixel && act != nullptr ? m_view->ValueAt(*pixel) : std::nullopt;
-  if (!value) {
+  const LevelScene* scene = Scene();
+  const std::optional<ScenePixel> info =
+      pixel && scene != nullptr ? m_view->PixelInfo(*pixel) : std::nullopt;
+  if (!info) {
     m_pixel_label->clear();
     emit SwatchPointed(0, 0);
     return;
   }
   // A transparent pixel shows the backdrop: line 3, color 0.
-  const bool backdrop = *value == PIXEL_TRANSPARENT;
-  const int cell = backdrop ? 32 : *value;
+  const bool backdrop = info->Value == PIXEL_TRANSPARENT;
+  const int cell = backdrop ? 32 : info->Value;
   const int line = cell / 16 + 1;
   const int color = cell % 16;
-  const LineSource& source = act->Lines[static_cast<std::size_t>(line - 1)];
+  const LineSource& source = scene->Bands()[info->Band].Lines[static_cast<std::size_t>(line - 1)];
   QString text = QString("Pixel %1, %2: %3line %4, color %5")
                      .arg(pixel->x())
                      .arg(pixel->y())
@@ -508,7 +506,7 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                 .arg(levels->Red)
                 .arg(levels->Green)
                 .arg(levels->Blue);
-  const int row = RowOfScreenLine(line);
+  const int row = RowOfScreenLine(info->Band, line);
   if (levels != nullptr && row == 0)
     text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
   m_pixel_label->setText(text);
@@ -517,35 +515,39 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
 
 void LevelPreview::PixelClicked(QPoint pixel)
 {
-  const std::optional<std::uint8_t> value = m_view->ValueAt(pixel);
-  if (!value)
+  const std::optional<ScenePixel> info = m_view->PixelInfo(pixel);
+  if (!info || info->Band >= m_view->Colors().size())
     return;
-  emit ColorPicked(ToScreen(m_view->Colors()[*value]));
+  emit ColorPicked(ToScreen(m_view->Colors()[info->Band].Colors[info->Value]));
 }
 
 void LevelPreview::PointSwatch(int row, int index)
 {
   m_pointed_row = row;
   m_pointed_index = index;
-  const LevelAct* act = Act();
-  if (row == 0 || act == nullptr || m_drawn.empty()) {
-    m_view->SetMarkedCells(0);
+  const LevelScene* scene = Scene();
+  if (row == 0 || scene == nullptr) {
+    m_view->SetMarkedCells({});
     m_usage_label->clear();
     return;
   }
-  CellMask cells = 0;
+  // The cells the swatch paints, band by band, and their pixels (counted once per act).
+  std::vector<CellMask> cells(scene->Bands().size(), 0);
   std::uint64_t foreground = 0;
   std::uint64_t background = 0;
-  const CellUsage& usage = m_drawn.front()->usage;
-  for (const int line : ScreenLinesOfRow(row)) {
-    const auto cell = static_cast<std::size_t>((line - 1) * 16 + index);
-    cells |= CellMask{1} << cell;
-    foreground += usage.Foreground[cell];
-    background += usage.Background[cell];
-  }
-  m_view->SetMarkedCells(cells);
+  const std::vector<CellUsage>& usage = scene->CountUsage();
+  for (std::size_t band = 0; band < cells.size(); ++band)
+    for (const int line : ScreenLinesOfRow(band, row)) {
+      const auto cell = static_cast<std::size_t>((line - 1) * 16 + index);
+      cells[band] |= CellMask{1} << cell;
+      foreground += usage[band].Foreground[cell];
+      background += usage[band].Background[cell];
+    }
+  const bool on_lines =
+      std::any_of(cells.begin(), cells.end(), [](CellMask mask) { return mask != 0; });
+  m_view->SetMarkedCells(std::move(cells));
   const QString swatch = QString("Line %1, color %2").arg(row).arg(index);
-  if (cells == 0)
+  if (!on_lines)
     m_usage_label->setText(swatch + ": not on this act's screen lines.");
   else if (foreground + background == 0)
     m_usage_label->setText(swatch + ": no pixel of this act uses it.");

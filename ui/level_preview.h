@@ -35,9 +35,10 @@ struct PreviewMemory
   PlaneView plane = PlaneView::Both;
 };
 
-// Follows the store's selected entry: its acts (a chooser when there are several), each drawn
-// once per image and act and then only recolored. An entry that cannot be drawn shows a
-// sentence saying why, in place of the picture.
+// Follows the store's selected entry: its acts (a chooser when there are several), each
+// decoded once per image and act, drawn a region at a time as the view reaches it, and then
+// only recolored. An entry that cannot be drawn shows a sentence saying why, in place of the
+// picture.
 //
 // Pointing: the pointer on a pixel names its screen line, color and levels in the status line
 // and raises SwatchPointed for the swatch of the grid that paints it; a click raises
@@ -83,7 +84,7 @@ public:
   void SetZoom(int zoom);
   // The act shown, or nothing while a sentence shows.
   const LevelAct* Act() const;
-  // Acts drawn from an image so far: a change of colors draws nothing.
+  // Acts decoded from an image so far: a change of colors decodes nothing.
   int DrawCount() const { return m_draw_count; }
 
 signals:
@@ -96,7 +97,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  struct Drawn; // an act drawn from the image, with its usage counts
+  struct Drawn; // an act decoded from the image
 
   void CreateWidgets();
   void CreateActions();
@@ -106,16 +107,17 @@ private:
   const Drawn* Draw(const LevelAct& act, QString* error);
   // The image's bytes, read once per image; nothing with the reason in `error`.
   const std::vector<std::uint8_t>* Image(QString* error);
-  void Recompose();
   void Recolor();
   void UpdateActText();
   void PixelPointed(std::optional<QPoint> pixel);
   void PixelClicked(QPoint pixel);
-  // The screen lines of the act that swatch row `row` of the grid fills.
-  std::vector<int> ScreenLinesOfRow(int row) const;
-  // The row of the grid that shows screen line `line` of the act, or 0 when the grid shows
+  // The screen lines (1-4) that swatch row `row` of the grid fills in band `band`.
+  std::vector<int> ScreenLinesOfRow(std::size_t band, int row) const;
+  // The row of the grid that shows screen line `line` of band `band`, or 0 when the grid shows
   // another entry's colors there.
-  int RowOfScreenLine(int line) const;
+  int RowOfScreenLine(std::size_t band, int line) const;
+  // The scene shown, or nullptr while a sentence shows.
+  const LevelScene* Scene() const;
 
   const PaletteStore& m_store;
   PreviewMemory& m_memory;

@@ -10,7 +10,7 @@
 #include "cli/palette_formats.h"
 #include "cli/safe_io.h"
 
-#ifdef QVP_WITH_PNG
+#ifdef QVP_READ_PNG
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -308,7 +308,7 @@ TEST(PaletteFormats, FormatsAreNamedByOptionAndByExtension)
     EXPECT_EQ(FormatFromPath("x." + std::string(FormatExtension(format))), format);
 }
 
-#ifdef QVP_WITH_PNG
+#ifdef QVP_READ_PNG
 TEST(PaletteFormats, PngSheetShowsEachColorAsASquareOfCellPixels)
 {
   PaletteExport palette = Palette(3, 100);
@@ -340,13 +340,6 @@ TEST(PaletteFormats, PngSheetShowsEachColorAsASquareOfCellPixels)
   std::string error;
   EXPECT_FALSE(EncodePalette(PaletteFormat::Png, palette, &error));
   EXPECT_NE(error.find("1 to 256"), std::string::npos);
-}
-#else
-TEST(PaletteFormats, PngIsRefusedWithAReasonWithoutAPngWriter)
-{
-  std::string error;
-  EXPECT_FALSE(EncodePalette(PaletteFormat::Png, Palette(1), &error));
-  EXPECT_NE(error.find("cannot write PNG"), std::string::npos);
 }
 #endif
 

@@ -31,7 +31,7 @@
 #include "tests/support/rom_image.h"
 #include "tests/support/temp_dir.h"
 
-#ifdef QVP_WITH_PNG
+#ifdef QVP_READ_PNG
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -346,13 +346,8 @@ TEST_F(QvpalTest, ExportAllWritesOneNamedFilePerEntry)
   EXPECT_TRUE(
       std::string(first.begin(), first.end()).starts_with("GIMP Palette\nName: Palette 7\n"));
 
-  // A qvpal built without PNG support refuses PNG and writes nothing.
   const QvpalRun png = Run({"export", image.string(), "--entry", "2", "--out",
                             (dir / "two.png").string(), "--cell", "4"});
-  if (png.status == 1 && png.err.find("built without PNG support") != std::string::npos) {
-    EXPECT_FALSE(fs::exists(dir / "two.png"));
-    return;
-  }
   ASSERT_EQ(png.status, 0) << png.err;
   const std::vector<std::uint8_t> sheet = ReadFileBytes(dir / "two.png");
   EXPECT_TRUE(std::string(sheet.begin(), sheet.end()).starts_with("\x89PNG\r\n"));
@@ -756,7 +751,7 @@ protected:
   fs::path sk_alone = dir / "sk.bin";
 };
 
-#ifdef QVP_WITH_PNG
+#ifdef QVP_READ_PNG
 // The PNG's pixels as 0xFFRRGGBB, with its size.
 std::vector<std::uint32_t> ReadPng(const fs::path& path, int& width, int& height)
 {
@@ -779,46 +774,51 @@ TEST_F(QvpalRenderTest, DrawsTheStartViewAndTheWholeActInTheImagesColors)
 {
   const fs::path start = dir / "start.png";
   const QvpalRun run = Run({"render", sonic2.string(), "--entry", "12", "--out", start.string()});
-  if (run.status == 1 && run.err.find("built without PNG support") != std::string::npos)
-    GTEST_SKIP() << "this qvpal writes no PNG";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-#ifdef QVP_WITH_PNG
-  // The same act drawn in-process: the picture, its start view and its colors.
+#ifdef QVP_READ_PNG
+  // The same act drawn in-process: its start view and its colors.
   const std::vector<std::uint8_t> bytes = ReadFileBytes(sonic2);
   const PaletteStore store = SyntheticLevelStore(3, bytes.size());
   const LevelAct act = ActsOfEntry(store, 12, nullptr).at(0);
-  const ActResult drawn = DrawAct(bytes, store, act);
-  ASSERT_EQ(drawn.Error, "");
-  const std::vector<std::uint8_t> view = ComposeView(drawn.Picture, PlaneView::Both);
-  const ViewColors colors = ColorsOfAct(store, act);
+  const SceneResult opened = OpenAct(bytes, store, act);
+  ASSERT_NE(opened.Scene, nullptr) << opened.Error;
+  const LevelScene& scene = *opened.Scene;
+  const ViewColors colors = ColorsOfLines(store, act.Lines);
+  const auto view = [&scene](std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                             PlaneView planes) {
+    std::vector<std::uint8_t> values(std::size_t{w} * h);
+    scene.ComposeView(x, y, w, h, {planes, true}, values, w);
+    return values;
+  };
+  const std::vector<std::uint8_t> start_view =
+      view(scene.StartX(), scene.StartY(), 320, 224, PlaneView::Both);
   int width = 0;
   int height = 0;
   const std::vector<std::uint32_t> pixels = ReadPng(start, width, height);
   ASSERT_EQ(width, 320);
   ASSERT_EQ(height, 224);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = (drawn.Picture.StartY + std::size_t(y)) * drawn.Picture.Width +
-                             drawn.Picture.StartX + std::size_t(x);
-      ASSERT_EQ(pixels[std::size_t(y * width + x)], colors[view[at]]) << x << "," << y;
-    }
-  }
+  for (std::size_t i = 0; i < start_view.size(); ++i)
+    ASSERT_EQ(pixels[i], colors[start_view[i]]) << i % 320 << "," << i / 320;
 
+  // The whole act, written a band at a time: every pixel, each a 2 x 2 square.
   const fs::path whole = dir / "whole.png";
   const QvpalRun big = Run({"render", sonic2.string(), "--entry", "12", "--view", "whole",
                             "--plane", "bg", "--scale", "2", "--out", whole.string()});
   ASSERT_EQ(big.status, 0) << big.err;
   const std::vector<std::uint32_t> scaled = ReadPng(whole, width, height);
-  ASSERT_EQ(width, int(drawn.Picture.Width * 2));
-  ASSERT_EQ(height, int(drawn.Picture.Height * 2));
-  const std::vector<std::uint8_t> background = ComposeView(drawn.Picture, PlaneView::Background);
-  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{101, 57}, std::pair{735, 383}}) {
-    const std::uint32_t expected =
-        colors[background[std::size_t(y) * drawn.Picture.Width + std::size_t(x)]];
-    EXPECT_EQ(scaled[std::size_t(2 * y * width + 2 * x)], expected);
-    EXPECT_EQ(scaled[std::size_t((2 * y + 1) * width + 2 * x + 1)], expected);
-  }
+  ASSERT_EQ(width, int(scene.Width() * 2));
+  ASSERT_EQ(height, int(scene.Height() * 2));
+  const std::vector<std::uint8_t> background =
+      view(0, 0, scene.Width(), scene.Height(), PlaneView::Background);
+  int wrong = 0;
+  for (std::size_t y = 0; y < std::size_t(height); ++y)
+    for (std::size_t x = 0; x < std::size_t(width); ++x)
+      wrong +=
+          scaled[y * std::size_t(width) + x] != colors[background[y / 2 * scene.Width() + x / 2]]
+              ? 1
+              : 0;
+  EXPECT_EQ(wrong, 0);
 #endif
 }
 

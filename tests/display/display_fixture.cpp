@@ -57,16 +57,18 @@ bool WriteStartViews(const std::filesystem::path& dir)
   const std::vector<LevelAct> acts = ActsOfEntry(store, 4, nullptr);
   if (acts.empty())
     return false;
-  const ActResult drawn = DrawAct(bytes, store, acts.front());
-  if (!drawn.Error.empty())
+  const SceneResult opened = OpenAct(bytes, store, acts.front());
+  if (!opened.Error.empty())
     return false;
-  const ActPicture& picture = drawn.Picture;
-  const std::vector<std::uint8_t> view = ComposeView(picture, PlaneView::Both);
+  const LevelScene& scene = *opened.Scene;
+  std::vector<std::uint8_t> view(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
+  scene.ComposeView(scene.StartX(), scene.StartY(), START_VIEW_WIDTH, START_VIEW_HEIGHT, {}, view,
+                    START_VIEW_WIDTH);
 
   std::array<std::size_t, 16> uses{};
   for (std::uint32_t y = 0; y < START_VIEW_HEIGHT; ++y)
     for (std::uint32_t x = 0; x < START_VIEW_WIDTH; ++x) {
-      const std::uint8_t value = view[(picture.StartY + y) * picture.Width + picture.StartX + x];
+      const std::uint8_t value = view[y * START_VIEW_WIDTH + x];
       if (value >= 1 && value < 16)
         ++uses[value];
     }
@@ -77,11 +79,11 @@ bool WriteStartViews(const std::filesystem::path& dir)
   std::ofstream(dir / "stored-color.txt") << stored << "\n";
 
   for (const bool after : {false, true}) {
-    const ViewColors colors = ColorsOfAct(store, acts.front());
+    const ViewColors colors = ColorsOfLines(store, acts.front().Lines);
     std::ofstream out(dir / (after ? "view-stored.txt" : "view.txt"));
     for (std::uint32_t y = 0; y < START_VIEW_HEIGHT; ++y) {
       for (std::uint32_t x = 0; x < START_VIEW_WIDTH; ++x) {
-        const std::uint8_t value = view[(picture.StartY + y) * picture.Width + picture.StartX + x];
+        const std::uint8_t value = view[y * START_VIEW_WIDTH + x];
         const std::uint32_t color = after && value == stored ? 0 : colors[value] & 0xFFFFFFu;
         char text[8];
         std::snprintf(text, sizeof text, "%06X", color);

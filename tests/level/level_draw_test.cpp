@@ -1,5 +1,8 @@
-// Drawing acts of synthetic images of every format family, pixel for pixel against a
-// drawing done the long way (every pixel looked up through chunk, block and tile).
+// Opening acts of synthetic images of every format family and drawing them region by region,
+// pixel for pixel against a drawing done the long way (every pixel looked up through chunk,
+// block and tile): the whole act a region at a time, and regions drawn alone at block, chunk
+// and region edges and at the act's last partial block, in each view; counts against the long
+// way's pixels.
 
 #include <gtest/gtest.h>
 #include <string>
@@ -59,25 +62,68 @@ std::uint8_t LongWayPixel(const SyntheticActData& data, bool background, std::ui
   return static_cast<std::uint8_t>((color == 0 ? PIXEL_TRANSPARENT : line + color) | priority);
 }
 
-// Every pixel of both planes against the long way; stops at the first few differences.
-void ExpectDrawnTheLongWay(const ActPicture& picture, const SyntheticActData& data)
+// A view pixel from the two planes' pixels, in the console's order, worked out here on its own.
+std::uint8_t LongWayView(PlaneView planes, std::uint8_t fg, std::uint8_t bg)
 {
-  int failures = 0;
-  for (bool background : {false, true}) {
-    const auto& plane = background ? picture.Background : picture.Foreground;
-    ASSERT_EQ(plane.size(), std::size_t{picture.Width} * picture.Height);
-    for (std::uint32_t y = 0; y < picture.Height && failures < 5; ++y) {
-      for (std::uint32_t x = 0; x < picture.Width && failures < 5; ++x) {
-        const std::uint8_t expected = LongWayPixel(data, background, x, y);
-        const std::uint8_t drawn = plane[std::size_t{y} * picture.Width + x];
-        if (drawn != expected) {
-          ++failures;
-          ADD_FAILURE() << (background ? "background" : "foreground") << " pixel (" << x << ", "
-                        << y << "): drawn " << int(drawn) << ", expected " << int(expected);
-        }
-      }
-    }
+  const auto value = [](std::uint8_t pixel) { return static_cast<std::uint8_t>(pixel & 0x7F); };
+  const bool fg_opaque = value(fg) != PIXEL_TRANSPARENT;
+  const bool bg_opaque = value(bg) != PIXEL_TRANSPARENT;
+  switch (planes) {
+  case PlaneView::Foreground:
+    return value(fg);
+  case PlaneView::Background:
+    return value(bg);
+  case PlaneView::Both:
+    break;
   }
+  if (fg_opaque && (fg & PIXEL_HIGH_PRIORITY))
+    return value(fg);
+  if (bg_opaque && (bg & PIXEL_HIGH_PRIORITY))
+    return value(bg);
+  return fg_opaque ? value(fg) : value(bg);
+}
+
+// Both planes of the act the long way, over the act's size.
+struct LongWayPlanes
+{
+  LongWayPlanes(const SyntheticActData& data, std::uint32_t w, std::uint32_t h)
+      : width(w), height(h), fg(std::size_t{w} * h), bg(fg.size())
+  {
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        fg[std::size_t{y} * w + x] = LongWayPixel(data, false, x, y);
+        bg[std::size_t{y} * w + x] = LongWayPixel(data, true, x, y);
+      }
+  }
+
+  std::uint8_t View(PlaneView planes, std::uint32_t x, std::uint32_t y) const
+  {
+    const std::size_t at = std::size_t{y} * width + x;
+    return LongWayView(planes, fg[at], bg[at]);
+  }
+
+  std::uint32_t width, height;
+  std::vector<std::uint8_t> fg, bg;
+};
+
+constexpr PlaneView VIEWS[] = {PlaneView::Foreground, PlaneView::Background, PlaneView::Both};
+
+// The differences between rectangle (x, y) of a view drawn into `drawn` (`stride` a row) and
+// the long way, the first few reported.
+int CountDifferences(const LongWayPlanes& planes, PlaneView view, std::uint32_t x, std::uint32_t y,
+                     std::uint32_t width, std::uint32_t height, const std::uint8_t* drawn,
+                     std::size_t stride)
+{
+  int differences = 0;
+  for (std::uint32_t row = 0; row < height; ++row)
+    for (std::uint32_t column = 0; column < width; ++column) {
+      const std::uint8_t want = planes.View(view, x + column, y + row);
+      const std::uint8_t got = drawn[row * stride + column];
+      if (got != want && ++differences <= 3)
+        ADD_FAILURE() << "view " << static_cast<int>(view) << " pixel (" << x + column << ", "
+                      << y + row << "): drawn " << int(got) << ", expected " << int(want);
+    }
+  return differences;
 }
 
 struct DrawCase
@@ -191,9 +237,14 @@ const DrawCase DRAW_CASES[] = {
      "Mushroom Hill Zone act 1 (Knuckles)",
      0x100,
      160},
+    // Limits one pixel short: the act ends inside a tile, so its last block is cut.
+    {"Sonic 1, cut short", 1, {1, true, false, true}, 5, 0, "Green Hill Zone act 1", 0x60, 0xC0},
+    {"Sonic 2, cut short", 3, {1, true, false, true}, 12, 0, "Hill Top Zone act 1", 0x60, 159},
+    {"Prototype, cut short", 4, {1, true, false, true}, 5, 0, "Green Hill Zone act 1", 0x60, 159},
+    {"Sonic 3, cut short", 5, {1, true, false, true}, 13, 0, "Hydrocity Zone act 1", 0x60, 159},
 };
 
-TEST_P(DrawAct_, MatchesTheLongWayPixelForPixel)
+TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
 {
   const DrawCase& c = GetParam();
   const std::vector<std::uint8_t> image = SyntheticLevelImage(c.game, c.options);
@@ -203,35 +254,142 @@ TEST_P(DrawAct_, MatchesTheLongWayPixelForPixel)
   ASSERT_GT(acts.size(), c.act_index) << why;
   const LevelAct& act = acts[c.act_index];
   EXPECT_EQ(act.Name, c.act_name);
-  const ActResult result = DrawAct(image, store, act);
+  SceneResult result = OpenAct(image, store, act);
   ASSERT_EQ(result.Error, "");
+  ASSERT_NE(result.Scene, nullptr);
+  const std::shared_ptr<const LevelScene> scene = std::move(result.Scene);
   const SyntheticActData data =
       SyntheticAct(c.game, act.Zone, act.Act, act.Slot, act.Knuckles, c.options);
-  EXPECT_EQ(result.Picture.Width, static_cast<std::uint32_t>(data.MaxX) + 320);
-  EXPECT_EQ(result.Picture.Height, static_cast<std::uint32_t>(data.MaxY) + 224);
-  EXPECT_EQ(result.Picture.StartX, c.start_x);
-  EXPECT_EQ(result.Picture.StartY, c.start_y);
-  ExpectDrawnTheLongWay(result.Picture, data);
+  const std::uint32_t width = scene->Width();
+  const std::uint32_t height = scene->Height();
+  EXPECT_EQ(width, static_cast<std::uint32_t>(data.MaxX) + 320);
+  EXPECT_EQ(height, static_cast<std::uint32_t>(data.MaxY) + 224);
+  EXPECT_EQ(scene->StartX(), c.start_x);
+  EXPECT_EQ(scene->StartY(), c.start_y);
+  ASSERT_EQ(scene->Bands().size(), 1u);
+  EXPECT_EQ(scene->Bands()[0].Lines, act.Lines);
+  const LongWayPlanes planes(data, width, height);
+
+  // The whole act, one region after another through a cache that keeps two of them.
+  for (const PlaneView view : VIEWS) {
+    RegionCache regions(scene, 2);
+    int differences = 0;
+    for (std::uint32_t row = 0; row < regions.Rows(); ++row)
+      for (std::uint32_t column = 0; column < regions.Columns(); ++column) {
+        const std::uint8_t* region = regions.Region(column, row, {view, true});
+        ASSERT_NE(region, nullptr);
+        const std::uint32_t x = column * REGION_SIZE;
+        const std::uint32_t y = row * REGION_SIZE;
+        differences += CountDifferences(planes, view, x, y, std::min(REGION_SIZE, width - x),
+                                        std::min(REGION_SIZE, height - y), region, REGION_SIZE);
+      }
+    EXPECT_EQ(differences, 0);
+  }
+
+  // Rectangles drawn alone, each by a scene that has drawn nothing before: across block and
+  // chunk edges, across a region's corner, the act's last partial block and its last region.
+  struct Rect
+  {
+    std::uint32_t x, y, w, h;
+  };
+  const std::uint32_t last_x = (width - 1) / REGION_SIZE * REGION_SIZE;
+  const std::uint32_t last_y = (height - 1) / REGION_SIZE * REGION_SIZE;
+  const Rect rects[] = {{0, 0, 1, 1},
+                        {15, 15, 3, 3},
+                        {7, 119, 10, 20},
+                        {250, 250, 12, 12},
+                        {width - 9, height - 7, 9, 7},
+                        {last_x, last_y, width - last_x, height - last_y},
+                        {c.start_x, c.start_y, START_VIEW_WIDTH, START_VIEW_HEIGHT}};
+  for (const Rect& rect : rects) {
+    SCOPED_TRACE(std::to_string(rect.x) + "," + std::to_string(rect.y));
+    for (const PlaneView view : VIEWS) {
+      const SceneResult alone = OpenAct(image, store, act);
+      ASSERT_NE(alone.Scene, nullptr);
+      std::vector<std::uint8_t> drawn(std::size_t{rect.w} * rect.h, 0xEE);
+      alone.Scene->ComposeView(rect.x, rect.y, rect.w, rect.h, {view, true}, drawn, rect.w);
+      EXPECT_EQ(
+          CountDifferences(planes, view, rect.x, rect.y, rect.w, rect.h, drawn.data(), rect.w), 0);
+      const ScenePixel pixel = alone.Scene->PixelAt(rect.x, rect.y, {view, true});
+      EXPECT_EQ(pixel.Value, planes.View(view, rect.x, rect.y));
+    }
+  }
+
+  // Counts: the long way's pixels of each plane, priority aside.
+  CellUsage want;
+  for (std::size_t i = 0; i < planes.fg.size(); ++i) {
+    if ((planes.fg[i] & 0x7F) < 64)
+      ++want.Foreground[planes.fg[i] & 0x7F];
+    if ((planes.bg[i] & 0x7F) < 64)
+      ++want.Background[planes.bg[i] & 0x7F];
+  }
+  const std::vector<CellUsage>& usage = scene->CountUsage();
+  ASSERT_EQ(usage.size(), 1u);
+  EXPECT_EQ(usage[0].Foreground, want.Foreground);
+  EXPECT_EQ(usage[0].Background, want.Background);
+  EXPECT_EQ(usage[0].Sprites, want.Sprites);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, DrawAct_, ::testing::ValuesIn(DRAW_CASES));
 
+// The background away from where the layout stores it, as a scrolled background will stand:
+// drawn and counted as the long way looks it up.
+TEST(DrawAct, ABackgroundPlacedAwayDrawsAndCountsWhereItStands)
+{
+  for (int game : {1, 3, 4, 6}) {
+    SCOPED_TRACE(game);
+    const std::vector<std::uint8_t> image = SyntheticLevelImage(game);
+    const PaletteStore store = SyntheticLevelStore(game, image.size());
+    const LevelAct act = ActsOfEntry(store, game == 6 ? 25 : 5, nullptr).at(0);
+    SceneResult result = OpenAct(image, store, act);
+    ASSERT_NE(result.Scene, nullptr);
+    LevelScene& scene = *result.Scene;
+    const SyntheticActData data = SyntheticAct(game, act.Zone, act.Act, act.Slot);
+    const auto plane_width = static_cast<std::int64_t>(data.BgColumns * data.ChunkSize);
+    const PlanePlacement place{77, -45, true, false};
+    scene.PlaceBackground(place);
+    std::vector<std::uint8_t> view(std::size_t{scene.Width()} * scene.Height());
+    scene.ComposeView(0, 0, scene.Width(), scene.Height(), {PlaneView::Background, false}, view,
+                      scene.Width());
+    std::array<std::uint64_t, 64> want{};
+    int differences = 0;
+    for (std::uint32_t y = 0; y < scene.Height(); ++y)
+      for (std::uint32_t x = 0; x < scene.Width(); ++x) {
+        const std::int64_t px =
+            ((std::int64_t{x} + place.OffsetX) % plane_width + plane_width) % plane_width;
+        const std::int64_t py = std::int64_t{y} + place.OffsetY;
+        const std::uint8_t pixel = py < 0 ? PIXEL_TRANSPARENT
+                                          : LongWayPixel(data, true, static_cast<std::uint32_t>(px),
+                                                         static_cast<std::uint32_t>(py));
+        differences += view[std::size_t{y} * scene.Width() + x] != (pixel & 0x7F) ? 1 : 0;
+        if ((pixel & 0x7F) < 64)
+          ++want[pixel & 0x7F];
+      }
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(scene.CountUsage().at(0).Background, want);
+  }
+}
+
 // A few pixels worked out by hand, so that the long way above is not the only judge.
-TEST(DrawAct, FirstTileOfChunkZeroIsTileOneOnLineOneWithPriority)
+TEST(DrawAct, FirstTileOfChunkZeroIsTileOneOnLineOneInFrontOfTheBackground)
 {
   const std::vector<std::uint8_t> image = SyntheticLevelImage(3);
   const PaletteStore store = SyntheticLevelStore(3, image.size());
-  const ActResult result = DrawAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
-  ASSERT_EQ(result.Error, "");
+  const SceneResult result = OpenAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
+  ASSERT_NE(result.Scene, nullptr);
+  std::vector<std::uint8_t> fg(32 * 8);
+  std::vector<std::uint8_t> both(fg.size());
+  result.Scene->ComposeView(0, 0, 32, 8, {PlaneView::Foreground, true}, fg, 32);
+  result.Scene->ComposeView(0, 0, 32, 8, {PlaneView::Both, true}, both, 32);
   // Chunk 0 at the layout's corner, its block 0 unflipped; block 0's top-left word is tile 1,
-  // line 1, no flips, high priority (every third block is).
+  // line 1, no flips, high priority (every third block is): in front wherever it is opaque.
   for (std::uint32_t y = 0; y < 8; ++y) {
     for (std::uint32_t x = 0; x < 8; ++x) {
       const std::uint8_t color = SyntheticTilePixel(0, 1, x, y);
-      const std::uint8_t value = color == 0 ? PIXEL_TRANSPARENT : color;
-      EXPECT_EQ(result.Picture.Foreground[y * result.Picture.Width + x],
-                value | PIXEL_HIGH_PRIORITY)
-          << x << "," << y;
+      EXPECT_EQ(fg[y * 32 + x], color == 0 ? PIXEL_TRANSPARENT : color) << x << "," << y;
+      if (color != 0) {
+        EXPECT_EQ(both[y * 32 + x], color) << x << "," << y;
+      }
     }
   }
   // Block 1 (chunk 0's second block) is flipped horizontally by its chunk word: its
@@ -241,21 +399,28 @@ TEST(DrawAct, FirstTileOfChunkZeroIsTileOneOnLineOneWithPriority)
     for (std::uint32_t x = 0; x < 8; ++x) {
       const std::uint8_t color = SyntheticTilePixel(0, 5, x, 7 - y);
       const std::uint8_t value = color == 0 ? PIXEL_TRANSPARENT : 16 + color;
-      EXPECT_EQ(result.Picture.Foreground[y * result.Picture.Width + 16 + 8 + x], value)
-          << x << "," << y;
+      EXPECT_EQ(fg[y * 32 + 16 + 8 + x], value) << x << "," << y;
     }
   }
+}
+
+std::vector<std::uint8_t> WholeView(const LevelScene& scene, PlaneView planes)
+{
+  std::vector<std::uint8_t> view(std::size_t{scene.Width()} * scene.Height());
+  scene.ComposeView(0, 0, scene.Width(), scene.Height(), {planes, true}, view, scene.Width());
+  return view;
 }
 
 TEST(DrawAct, AIZ1IntroAndMainSetsDiffer)
 {
   const std::vector<std::uint8_t> image = SyntheticLevelImage(5);
   const PaletteStore store = SyntheticLevelStore(5, image.size());
-  const ActResult intro = DrawAct(image, store, ActsOfEntry(store, 11, nullptr).at(0));
-  const ActResult main = DrawAct(image, store, ActsOfEntry(store, 43, nullptr).at(0));
-  ASSERT_EQ(intro.Error, "");
-  ASSERT_EQ(main.Error, "");
-  EXPECT_NE(intro.Picture.Foreground, main.Picture.Foreground);
+  const SceneResult intro = OpenAct(image, store, ActsOfEntry(store, 11, nullptr).at(0));
+  const SceneResult main = OpenAct(image, store, ActsOfEntry(store, 43, nullptr).at(0));
+  ASSERT_NE(intro.Scene, nullptr);
+  ASSERT_NE(main.Scene, nullptr);
+  EXPECT_NE(WholeView(*intro.Scene, PlaneView::Foreground),
+            WholeView(*main.Scene, PlaneView::Foreground));
   EXPECT_EQ(ActsOfEntry(store, 43, nullptr).at(0).Slot, 26);
 }
 
@@ -266,27 +431,10 @@ TEST(LevelImage, ActsThatShareDataDecodeItOnce)
   LevelImage level(image, store);
   const std::vector<LevelAct> acts = ActsOfEntry(store, 5, nullptr);
   ASSERT_EQ(acts.size(), 2u);
-  ASSERT_EQ(level.Draw(acts[0]).Error, "");
+  ASSERT_EQ(level.Open(acts[0]).Error, "");
   const std::size_t after_first = level.DecodedStreams();
-  ASSERT_EQ(level.Draw(acts[1]).Error, "");
+  ASSERT_EQ(level.Open(acts[1]).Error, "");
   EXPECT_EQ(level.DecodedStreams(), after_first); // art, blocks, chunks and layout again
-}
-
-TEST(LevelImage, DrawingIntoAnEarlierPictureGivesTheSamePicture)
-{
-  const std::vector<std::uint8_t> image = SyntheticLevelImage(5);
-  const PaletteStore store = SyntheticLevelStore(5, image.size());
-  LevelImage level(image, store);
-  const LevelAct intro = ActsOfEntry(store, 11, nullptr).at(0);
-  const LevelAct hydrocity = ActsOfEntry(store, 13, nullptr).at(0);
-  const ActResult fresh = level.Draw(hydrocity);
-  ActResult earlier = level.Draw(intro);
-  ASSERT_EQ(earlier.Error, "");
-  const ActResult reused = level.Draw(hydrocity, std::move(earlier.Picture));
-  ASSERT_EQ(reused.Error, "");
-  EXPECT_EQ(reused.Picture.Foreground, fresh.Picture.Foreground);
-  EXPECT_EQ(reused.Picture.Background, fresh.Picture.Background);
-  EXPECT_EQ(reused.Picture.Width, fresh.Picture.Width);
 }
 
 // -------------------------------------------------------------------------------------------
@@ -365,12 +513,12 @@ TEST_P(BrokenImage, GivesAnErrorNamingTheEntry)
     act.Zone = 1;
     act.Slot = 2;
   }
-  const ActResult result = DrawAct(image, store, act);
+  const SceneResult result = OpenAct(image, store, act);
   EXPECT_NE(result.Error.find("Entry " + std::to_string(act.Entry)), std::string::npos)
       << result.Error;
   EXPECT_NE(result.Error.find(act.Name), std::string::npos) << result.Error;
   EXPECT_NE(result.Error.find(c.message_part), std::string::npos) << result.Error;
-  EXPECT_TRUE(result.Picture.Foreground.empty());
+  EXPECT_EQ(result.Scene, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, BrokenImage, ::testing::ValuesIn(BREAK_CASES));
@@ -383,10 +531,11 @@ TEST(BrokenImage, EmptyArtLeavesEveryPixelTransparent)
   const std::uint8_t pointer[] = {0x04, 0x09, 0x00, 0x00}; // EHZ's art, now 0 bytes
   std::copy(std::begin(pointer), std::end(pointer), image.begin() + 0x42594);
   const PaletteStore store = SyntheticLevelStore(3, image.size());
-  const ActResult result = DrawAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
-  ASSERT_EQ(result.Error, "");
-  for (const std::uint8_t pixel : result.Picture.Foreground)
-    ASSERT_EQ(pixel & 0x7F, PIXEL_TRANSPARENT);
+  const SceneResult result = OpenAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
+  ASSERT_NE(result.Scene, nullptr);
+  for (const std::uint8_t pixel : WholeView(*result.Scene, PlaneView::Both))
+    ASSERT_EQ(pixel, PIXEL_TRANSPARENT);
+  EXPECT_EQ(result.Scene->CountUsage().at(0).Foreground, (std::array<std::uint64_t, 64>{}));
 }
 
 TEST(BrokenImage, ACutImageNeverCrashes)
@@ -400,9 +549,11 @@ TEST(BrokenImage, ACutImageNeverCrashes)
       for (std::uint8_t entry :
            {std::uint8_t{4}, std::uint8_t{5}, std::uint8_t{12}, std::uint8_t{25}}) {
         for (const LevelAct& act : ActsOfEntry(store, entry, nullptr)) {
-          const ActResult result = DrawAct(image, store, act);
+          const SceneResult result = OpenAct(image, store, act);
           if (!result.Error.empty()) {
             EXPECT_NE(result.Error.find("Entry"), std::string::npos);
+          } else {
+            EXPECT_NE(result.Scene, nullptr);
           }
         }
       }
@@ -460,18 +611,18 @@ TEST(BrokenImage, LayoutsLargerThanTheFormatHoldsAreDamaged)
               image.begin() + static_cast<std::ptrdiff_t>(layout));
     const PaletteStore store = SyntheticLevelStore(c.game, image.size());
     const LevelAct act = ActsOfEntry(store, c.entry, nullptr).at(0);
-    const ActResult result = DrawAct(image, store, act);
+    const SceneResult result = OpenAct(image, store, act);
     EXPECT_NE(result.Error.find(c.message_part), std::string::npos) << result.Error;
     EXPECT_NE(result.Error.find("it is damaged"), std::string::npos) << result.Error;
-    EXPECT_TRUE(result.Picture.Foreground.empty());
+    EXPECT_EQ(result.Scene, nullptr);
   }
   // The largest layouts the formats hold still draw.
   for (const int game : {1, 5}) {
     SCOPED_TRACE(game);
     const std::vector<std::uint8_t> image = SyntheticLevelImage(game, {1, true, true});
     const PaletteStore store = SyntheticLevelStore(game, image.size());
-    const ActResult result =
-        DrawAct(image, store, ActsOfEntry(store, game == 1 ? 5 : 13, nullptr).at(0));
+    const SceneResult result =
+        OpenAct(image, store, ActsOfEntry(store, game == 1 ? 5 : 13, nullptr).at(0));
     EXPECT_EQ(result.Error, "");
   }
 }

@@ -163,16 +163,24 @@ struct Extent
   std::int32_t max_x, max_y;
 };
 
-Extent ExtentOf(Family family, bool largest)
+Extent ExtentOf(Family family, const SyntheticLevelOptions& options)
 {
   const bool big = family == Family::Sonic1;
-  if (largest) {
-    return big ? Extent{64, 8, 32, 2, 16384 - 320, 2048 - 224}
-               : Extent{128, 16, 64, 4, 16384 - 320, 2048 - 224};
+  Extent extent;
+  if (options.Largest) {
+    extent = big ? Extent{64, 8, 32, 2, 16384 - 320, 2048 - 224}
+                 : Extent{128, 16, 64, 4, 16384 - 320, 2048 - 224};
+  } else {
+    // The right limit ends 32 pixels short of the layout: the limit decides the width, the
+    // layout the height.
+    extent =
+        big ? Extent{4, 2, 2, 1, 1024 - 352, 512 - 224} : Extent{6, 3, 3, 1, 768 - 352, 384 - 224};
   }
-  // The right limit ends 32 pixels short of the layout: the limit decides the width, the
-  // layout the height.
-  return big ? Extent{4, 2, 2, 1, 1024 - 352, 512 - 224} : Extent{6, 3, 3, 1, 768 - 352, 384 - 224};
+  if (options.OddSize) {
+    --extent.max_x;
+    --extent.max_y;
+  }
+  return extent;
 }
 
 std::uint32_t ChunkCount(Family family, bool secondary)
@@ -540,7 +548,7 @@ std::uint8_t SyntheticTilePixel(int variant, std::uint32_t tile, std::uint32_t x
 std::vector<std::uint8_t> SyntheticLevelImage(int game, const SyntheticLevelOptions& options)
 {
   const Family family = FamilyOf(game);
-  const Extent extent = ExtentOf(family, options.Largest);
+  const Extent extent = ExtentOf(family, options);
   std::size_t size = 0;
   switch (family) {
   case Family::Sonic1:
@@ -614,7 +622,7 @@ SyntheticActData SyntheticAct(int game, std::uint8_t zone, std::uint8_t act, std
                               bool knuckles, const SyntheticLevelOptions& options)
 {
   const Family family = FamilyOf(game);
-  const Extent extent = ExtentOf(family, options.Largest);
+  const Extent extent = ExtentOf(family, options);
   SyntheticActData data;
   data.Vram.assign(0x10000, 0);
   data.Sonic1 = family == Family::Sonic1;

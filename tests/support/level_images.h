@@ -17,6 +17,7 @@ struct SyntheticLevelOptions
   int Sonic2Release = 1; // game 3: the release digits "-00", "-01" or "-02"
   bool LockOn = true;    // game 6: the 4 MiB lock-on image; false: Sonic & Knuckles alone
   bool Largest = false;  // the largest act there is: layouts and limits of 16384 x 2048 pixels
+  bool OddSize = false;  // limits one pixel short: the act ends inside a tile, both ways
 };
 
 // The image of game 1 to 6.

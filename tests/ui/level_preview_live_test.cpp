@@ -174,14 +174,16 @@ TEST(LevelPreviewLive, OpensOnTheStartViewAtTwiceTheSizeFollowingTheList)
 
   const LevelView& view = preview.View();
   // The corner of the start view that the level's tables give.
-  const ActPicture picture = DrawAct(editor.bytes, editor.store, *preview.Act()).Picture;
+  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  ASSERT_NE(opened.Scene, nullptr);
+  const LevelScene& scene = *opened.Scene;
   EXPECT_EQ(view.TopLeftPixel(),
-            QPoint(static_cast<int>(picture.StartX), static_cast<int>(picture.StartY)));
+            QPoint(static_cast<int>(scene.StartX()), static_cast<int>(scene.StartY())));
   // The scroll bars reach the whole act.
   EXPECT_EQ(view.horizontalScrollBar()->maximum() + view.viewport()->width(),
-            static_cast<int>(picture.Width) * 2);
+            static_cast<int>(scene.Width()) * 2);
   EXPECT_EQ(view.verticalScrollBar()->maximum() + view.viewport()->height(),
-            static_cast<int>(picture.Height) * 2);
+            static_cast<int>(scene.Height()) * 2);
 
   // Another act from the chooser, another entry from the list.
   preview.ActChooser().setCurrentIndex(1);
@@ -285,8 +287,9 @@ TEST(LevelPreviewLive, PointingAtASwatchMarksItsPixelsAndCountsThem)
   LevelPreview& preview = editor.Open();
   ASSERT_NE(preview.Act(), nullptr) << preview.Message().toStdString();
   const ZonePixel target = FindZonePixel(preview);
-  const ActPicture picture = DrawAct(editor.bytes, editor.store, *preview.Act()).Picture;
-  const CellUsage usage = CountUsage(picture);
+  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  ASSERT_NE(opened.Scene, nullptr);
+  const CellUsage usage = opened.Scene->CountUsage().at(0);
   const auto cell = static_cast<std::size_t>((target.line - 1) * 16 + target.color);
 
   struct Case
@@ -319,7 +322,7 @@ TEST(LevelPreviewLive, PointingAtASwatchMarksItsPixelsAndCountsThem)
     SCOPED_TRACE(c.how);
     Swatch& swatch = editor.window->SwatchAt(target.row, target.color);
     c.point(swatch);
-    EXPECT_EQ(preview.View().MarkedCells(), CellMask{1} << cell);
+    EXPECT_EQ(preview.View().MarkedCells(), std::vector<CellMask>{CellMask{1} << cell});
     EXPECT_TRUE(preview.View().MarkShown());
     const QRgb own = Argb(*SelectedCell(editor.store, target.row, target.color));
     EXPECT_EQ(ShownAt(preview.View(), target.pixel), LevelView::MarkColor(own));
@@ -332,7 +335,7 @@ TEST(LevelPreviewLive, PointingAtASwatchMarksItsPixelsAndCountsThem)
                   .arg(usage.Foreground[cell])
                   .arg(usage.Background[cell]));
     c.leave(swatch);
-    EXPECT_EQ(preview.View().MarkedCells(), 0u);
+    EXPECT_TRUE(preview.View().MarkedCells().empty());
     EXPECT_EQ(ShownAt(preview.View(), target.pixel), own);
     EXPECT_TRUE(preview.UsageText().isEmpty());
   }
@@ -358,7 +361,8 @@ TEST(LevelPreviewLive, PlanesShowTheForegroundTheBackgroundOrBoth)
   editor.Choose(5);
   LevelPreview& preview = editor.Open();
   ASSERT_NE(preview.Act(), nullptr) << preview.Message().toStdString();
-  const ActPicture picture = DrawAct(editor.bytes, editor.store, *preview.Act()).Picture;
+  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  ASSERT_NE(opened.Scene, nullptr);
   struct Case
   {
     Qt::Key key;
@@ -369,17 +373,23 @@ TEST(LevelPreviewLive, PlanesShowTheForegroundTheBackgroundOrBoth)
     SCOPED_TRACE(static_cast<int>(c.plane));
     QTest::keyClick(&preview.View(), c.key);
     EXPECT_EQ(preview.Plane(), c.plane);
-    const std::vector<std::uint8_t> want = ComposeView(picture, c.plane);
     const QPoint corner = preview.View().TopLeftPixel();
+    std::vector<std::uint8_t> want(std::size_t{320} * 224);
+    opened.Scene->ComposeView(static_cast<std::uint32_t>(corner.x()),
+                              static_cast<std::uint32_t>(corner.y()), 320, 224, {c.plane, true},
+                              want, 320);
     int differ = 0;
-    for (int y = corner.y(); y < corner.y() + 224; ++y)
-      for (int x = corner.x(); x < corner.x() + 320; ++x)
-        differ +=
-            preview.View().ValueAt(QPoint(x, y)) !=
-                    want[static_cast<std::size_t>(y) * picture.Width + static_cast<std::size_t>(x)]
-                ? 1
-                : 0;
+    for (int y = 0; y < 224; ++y)
+      for (int x = 0; x < 320; ++x)
+        differ += preview.View().ValueAt(corner + QPoint(x, y)) !=
+                          want[static_cast<std::size_t>(y * 320 + x)]
+                      ? 1
+                      : 0;
     EXPECT_EQ(differ, 0);
+    // What shows is what the planes say.
+    const QImage grab = preview.View().viewport()->grab().toImage();
+    const QPoint at = preview.View().ViewportPointOf(corner + QPoint(100, 60));
+    EXPECT_EQ(grab.pixel(at), preview.View().Colors()[0].Colors[want[60 * 320 + 100]]);
   }
   EXPECT_EQ(editor.window->PreviewSettings().plane, PlaneView::Both);
 
@@ -431,4 +441,41 @@ TEST(LevelPreviewLive, AnEntryThatCannotBeDrawnShowsASentenceWhy)
   LevelEditor editor(6, alone);
   editor.Choose(13);
   EXPECT_EQ(editor.Open().Message(), "This zone's art is in the Sonic 3 half of a lock-on image.");
+}
+
+TEST(LevelPreviewLive, PaintsTheStartViewBeforeTheWholeActIsDrawn)
+{
+  SyntheticLevelOptions largest;
+  largest.Largest = true; // 16384 x 2048 pixels: 512 regions
+  LevelEditor editor(3, largest);
+  editor.Choose(5);
+  LevelPreview& preview = editor.Open();
+  ASSERT_NE(preview.Act(), nullptr) << preview.Message().toStdString();
+  LevelView& view = preview.View();
+  const QImage grab = view.viewport()->grab().toImage();
+  EXPECT_TRUE(view.PaintComplete());
+  EXPECT_GT(view.RegionsDrawn(), 0u);
+  EXPECT_LE(view.RegionsDrawn(), 9u);
+
+  // The start view, every pixel in the store's colors.
+  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  ASSERT_NE(opened.Scene, nullptr);
+  const LevelScene& scene = *opened.Scene;
+  std::vector<std::uint8_t> start(std::size_t{320} * 224);
+  scene.ComposeView(scene.StartX(), scene.StartY(), 320, 224, {}, start, 320);
+  const ViewColors colors = ColorsOfLines(editor.store, preview.Act()->Lines);
+  int wrong = 0;
+  for (int y = 0; y < 224; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const QPoint pixel(static_cast<int>(scene.StartX()) + x,
+                         static_cast<int>(scene.StartY()) + y);
+      wrong += grab.pixel(view.ViewportPointOf(pixel)) !=
+                       colors[start[static_cast<std::size_t>(y * 320 + x)]]
+                   ? 1
+                   : 0;
+    }
+  EXPECT_EQ(wrong, 0);
+  // Idle time draws around it, never the whole act.
+  QTest::qWait(200);
+  EXPECT_LT(view.RegionsDrawn(), 64u);
 }

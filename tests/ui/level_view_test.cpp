@@ -1,6 +1,6 @@
 // The preview's picture on its own: every level pixel covers whole device pixels at each zoom,
-// pointing maps back to the right pixel, marks blink in a contrasting color, and the scroll
-// bars reach the whole picture.
+// pointing maps back to the right pixel, marks blink in a contrasting color, the scroll bars
+// reach the whole picture, and only the regions in view and around it are drawn.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/pixel_plane.h"
 #include "ui/level_view.h"
 
 namespace {
@@ -42,8 +43,8 @@ struct Shown
 
   explicit Shown(QSize size = QSize(200, 150))
   {
-    view.SetView(pixels, WIDTH, HEIGHT);
-    view.SetColors(colors);
+    view.SetScene(PixelScene(pixels, {}, WIDTH));
+    view.SetColors({{0, colors}});
     view.resize(size);
     view.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -89,7 +90,7 @@ TEST(LevelView, MarkedCellsBlinkInAContrastingColorAndTheBackdropWithLineThreeCo
 {
   Shown shown;
   const int marked = 21;
-  shown.view.SetMarkedCells(CellMask{1} << marked | CellMask{1} << 32);
+  shown.view.SetMarkedCells({CellMask{1} << marked | CellMask{1} << 32});
   EXPECT_TRUE(shown.view.MarkShown());
   const QImage grab = shown.view.viewport()->grab().toImage();
   int checked = 0;
@@ -112,7 +113,7 @@ TEST(LevelView, MarkedCellsBlinkInAContrastingColorAndTheBackdropWithLineThreeCo
   // The mark goes out and comes back with the blink; cleared, it stays out.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.view.MarkShown(); }, 5000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown.view.MarkShown(); }, 5000));
-  shown.view.SetMarkedCells(0);
+  shown.view.SetMarkedCells({});
   EXPECT_FALSE(shown.view.MarkShown());
   const QImage plain = shown.view.viewport()->grab().toImage();
   const QPoint first_marked = shown.view.ViewportPointOf(QPoint(0, 0)); // transparent
@@ -160,4 +161,53 @@ TEST(LevelView, CtrlWheelZoomsAndAClickNamesThePixel)
   QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
   ASSERT_EQ(clicks.count(), 1);
   EXPECT_EQ(clicks.at(0).at(0).toPoint(), QPoint(5, 6));
+}
+
+TEST(LevelView, DrawsTheRegionsInViewAndAroundItAndNoMore)
+{
+  // 4096 x 2048: 16 x 8 regions, more than the view keeps.
+  constexpr std::uint32_t BIG_WIDTH = 4096;
+  constexpr std::uint32_t BIG_HEIGHT = 2048;
+  std::vector<std::uint8_t> pixels(std::size_t{BIG_WIDTH} * BIG_HEIGHT);
+  for (std::uint32_t y = 0; y < BIG_HEIGHT; ++y)
+    for (std::uint32_t x = 0; x < BIG_WIDTH; ++x)
+      pixels[std::size_t{y} * BIG_WIDTH + x] = static_cast<std::uint8_t>((x / 3 + y / 5) % 65);
+  const ViewColors colors = TestColors();
+  LevelView view;
+  view.SetScene(PixelScene(pixels, {}, BIG_WIDTH, 64));
+  view.SetColors({{0, colors}});
+  view.SetZoom(1);
+  view.resize(300, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+  const auto shows_its_pixels = [&] {
+    const QImage grab = view.viewport()->grab().toImage();
+    EXPECT_TRUE(view.PaintComplete());
+    int wrong = 0;
+    for (int y = 0; y < grab.height(); y += 7)
+      for (int x = 0; x < grab.width(); x += 5) {
+        const std::optional<QPoint> pixel = view.PixelAt(QPointF(x + 0.5, y + 0.5));
+        if (pixel)
+          wrong +=
+              grab.pixel(x, y) != colors[pixels[static_cast<std::size_t>(pixel->y()) * BIG_WIDTH +
+                                                static_cast<std::size_t>(pixel->x())]];
+      }
+    return wrong;
+  };
+  QTest::qWait(100); // what the first view at the top left asks for
+  const std::size_t before = view.RegionsDrawn();
+  // Columns 3 to 5 and rows 2 to 3 in view: six regions, twenty with the ring around them.
+  view.ScrollToPixel(QPoint(1000, 700));
+  EXPECT_EQ(shows_its_pixels(), 0);
+  EXPECT_GE(view.RegionsDrawn() - before, 1u);
+  EXPECT_LE(view.RegionsDrawn() - before, 6u);
+  // Idle time draws the ring around the view, and stops there.
+  QTest::qWait(200);
+  EXPECT_GT(view.RegionsDrawn() - before, 6u);
+  EXPECT_LE(view.RegionsDrawn() - before, 20u);
+
+  view.ScrollToPixel(QPoint(BIG_WIDTH - 100, BIG_HEIGHT - 50)); // the last, partial regions
+  EXPECT_EQ(shows_its_pixels(), 0);
+  EXPECT_LT(view.RegionsDrawn(), 128u);
 }

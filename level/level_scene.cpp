@@ -1,0 +1,628 @@
+// Drawing a scene a rectangle at a time: each plane is cut along its cells (each cell draws
+// its part), the sprites are drawn over their own layer, and the layers compose pixel by
+// pixel. Counting goes over the cells, each picture counted once.
+
+#include "level/level_scene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t VALUE_MASK = 0x7F; // a layer's pixel without its priority bit
+constexpr std::uint16_t PRIORITY = 0x8000;
+constexpr std::uint16_t TILE_VFLIP = 0x1000;
+constexpr std::uint16_t TILE_HFLIP = 0x0800;
+// Pixels a strip of a composed rectangle holds at most: the scratch layers stay small however
+// wide the rectangle is.
+constexpr std::size_t STRIP_PIXELS = 1u << 16;
+
+inline bool Opaque(std::uint8_t pixel)
+{
+  return (pixel & VALUE_MASK) != PIXEL_TRANSPARENT;
+}
+
+inline bool High(std::uint8_t pixel)
+{
+  return (pixel & PIXEL_HIGH_PRIORITY) != 0;
+}
+
+// A value of a view from a layer's pixel: its cell, and anything past the cells transparent.
+inline std::uint8_t ViewValue(std::uint8_t pixel)
+{
+  const auto value = static_cast<std::uint8_t>(pixel & VALUE_MASK);
+  return value < PIXEL_TRANSPARENT ? value : PIXEL_TRANSPARENT;
+}
+
+// The frontmost of up to three layers' pixels, given back to front (background, foreground,
+// sprites): a high pixel is in front of every low one; among equals the later layer is. The
+// index of the layer shown goes to `shown` (-1: none).
+inline std::uint8_t Front(const std::uint8_t* pixels, int count, int& shown)
+{
+  int best = -1;
+  shown = -1;
+  for (int k = 0; k < count; ++k) {
+    if (!Opaque(pixels[k]))
+      continue;
+    const int rank = (High(pixels[k]) ? count : 0) + k;
+    if (rank > best) {
+      best = rank;
+      shown = k;
+    }
+  }
+  return shown < 0 ? PIXEL_TRANSPARENT : ViewValue(pixels[shown]);
+}
+
+// The view value of every pair of a background pixel and a foreground pixel, by
+// `background << 8 | foreground`: the composition of two planes is one look-up a pixel.
+const std::array<std::uint8_t, 1u << 16>& PlanePairs()
+{
+  static const std::array<std::uint8_t, 1u << 16> table = [] {
+    std::array<std::uint8_t, 1u << 16> pairs{};
+    for (std::size_t bg = 0; bg < 256; ++bg) {
+      for (std::size_t fg = 0; fg < 256; ++fg) {
+        const std::uint8_t pixels[2] = {static_cast<std::uint8_t>(bg),
+                                        static_cast<std::uint8_t>(fg)};
+        int shown = 0;
+        pairs[bg << 8 | fg] = Front(pixels, 2, shown);
+      }
+    }
+    return pairs;
+  }();
+  return table;
+}
+
+// A run of positions along one axis that lies in one cell of a plane (or outside it).
+struct Segment
+{
+  std::uint32_t at = 0; // from the start of the run asked for
+  std::uint32_t length = 0;
+  std::int64_t cell = -1; // the cell's index along the axis; -1 outside the plane
+  std::uint32_t offset = 0;
+};
+
+// Splits picture positions that start at plane position `start` into runs of one cell each.
+void SplitAxis(std::int64_t start, std::uint32_t length, std::uint32_t cell_size,
+               std::uint32_t cells, bool wrap, std::vector<Segment>& out)
+{
+  out.clear();
+  const std::int64_t extent = std::int64_t{cell_size} * cells;
+  std::uint32_t done = 0;
+  while (done < length) {
+    const std::uint32_t left = length - done;
+    std::int64_t at = start + done;
+    if (wrap && extent > 0)
+      at = (at % extent + extent) % extent;
+    if (extent == 0 || at < 0 || at >= extent) {
+      const std::uint32_t run = extent > 0 && at < 0
+                                    ? static_cast<std::uint32_t>(std::min<std::int64_t>(left, -at))
+                                    : left;
+      out.push_back({done, run, -1, 0});
+      done += run;
+      continue;
+    }
+    const auto offset = static_cast<std::uint32_t>(at % cell_size);
+    const std::uint32_t run = std::min(left, cell_size - offset);
+    out.push_back({done, run, at / cell_size, offset});
+    done += run;
+  }
+}
+
+void FillRows(std::uint8_t* out, std::size_t stride, std::uint32_t width, std::uint32_t rows,
+              std::uint8_t value)
+{
+  for (std::uint32_t row = 0; row < rows; ++row)
+    std::memset(out + row * stride, value, width);
+}
+
+// Adds a picture's counts of cells 0-63 to a layer's.
+void AddCounts(const ValueCounts& counts, std::uint64_t times, std::array<std::uint64_t, 64>& to)
+{
+  for (std::size_t cell = 0; cell < to.size(); ++cell)
+    to[cell] += std::uint64_t{counts[cell]} * times;
+}
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------
+// Tiles and planes
+
+TileSet::TileSet(std::vector<std::uint8_t> vram)
+    : m_vram(std::move(vram)), m_counts(TILE_COUNT), m_counted(TILE_COUNT, false)
+{
+  m_vram.resize(TILE_COUNT * 32, 0);
+}
+
+const std::array<std::uint8_t, 16>& TileSet::ColorCounts(std::uint16_t index) const
+{
+  const std::size_t tile = index & 0x7FFu;
+  std::array<std::uint8_t, 16>& counts = m_counts[tile];
+  if (!m_counted[tile]) {
+    m_counted[tile] = true;
+    for (std::size_t i = 0; i < 32; ++i) {
+      const std::uint8_t pair = m_vram[tile * 32 + i];
+      ++counts[pair >> 4];
+      ++counts[pair & 15u];
+    }
+  }
+  return counts;
+}
+
+void TileSet::Paint(std::uint16_t word, std::uint8_t* out, std::size_t stride) const
+{
+  const std::uint8_t* tile = &m_vram[std::size_t{word & 0x7FFu} * 32];
+  const auto line = static_cast<std::uint8_t>(((word >> 13) & 3u) * 16);
+  const std::uint8_t priority = (word & PRIORITY) ? PIXEL_HIGH_PRIORITY : std::uint8_t{0};
+  const bool hflip = (word & TILE_HFLIP) != 0;
+  const bool vflip = (word & TILE_VFLIP) != 0;
+  for (std::size_t y = 0; y < 8; ++y) {
+    const std::uint8_t* row = tile + (vflip ? 7 - y : y) * 4;
+    std::uint8_t* target = out + y * stride;
+    for (std::size_t x = 0; x < 8; ++x) {
+      const std::size_t from = hflip ? 7 - x : x;
+      const std::uint8_t pair = row[from / 2];
+      const auto color = static_cast<std::uint8_t>(from % 2 == 0 ? pair >> 4 : pair & 15u);
+      target[x] =
+          static_cast<std::uint8_t>((color == 0 ? PIXEL_TRANSPARENT : line + color) | priority);
+    }
+  }
+}
+
+ValueCounts PlaneCells::CountPicture(std::int32_t number)
+{
+  ValueCounts counts{};
+  const std::uint32_t size = CellSize();
+  std::vector<std::uint8_t> pixels(std::size_t{size} * size);
+  DrawCell(number, 0, 0, size, size, pixels.data(), size);
+  for (const std::uint8_t pixel : pixels)
+    ++counts[ViewValue(pixel)];
+  return counts;
+}
+
+NameTablePlane::NameTablePlane(std::vector<std::uint16_t> words, std::uint32_t columns,
+                               std::shared_ptr<const TileSet> tiles)
+    : m_words(std::move(words)), m_columns(columns),
+      m_rows(columns == 0 ? 0 : static_cast<std::uint32_t>(m_words.size() / columns)),
+      m_tiles(std::move(tiles))
+{
+  if (m_tiles == nullptr)
+    m_columns = m_rows = 0;
+}
+
+std::int32_t NameTablePlane::CellAt(std::uint32_t column, std::uint32_t row) const
+{
+  if (column >= m_columns || row >= m_rows)
+    return -1;
+  return m_words[std::size_t{row} * m_columns + column];
+}
+
+void NameTablePlane::DrawCell(std::int32_t number, std::uint32_t x, std::uint32_t y,
+                              std::uint32_t width, std::uint32_t height, std::uint8_t* out,
+                              std::size_t stride)
+{
+  if (number < 0 || number > 0xFFFF) {
+    FillRows(out, stride, width, height, PIXEL_TRANSPARENT);
+    return;
+  }
+  const auto word = static_cast<std::uint16_t>(number);
+  auto [picture, made] = m_pictures.try_emplace(word);
+  if (made)
+    m_tiles->Paint(word, picture->second.data(), 8);
+  for (std::uint32_t row = 0; row < height; ++row)
+    std::memcpy(out + row * stride, picture->second.data() + (y + row) * 8 + x, width);
+}
+
+// -------------------------------------------------------------------------------------------
+// The scene
+
+// A plane where it stands, with its pictures' counts once counted.
+struct LevelScene::Plane
+{
+  PlaneCells& cells;
+  PlanePlacement place;
+  std::unordered_map<std::int32_t, ValueCounts> counts;
+  std::vector<Segment> across; // scratch
+  std::vector<Segment> down;
+  std::vector<std::uint8_t> part;
+
+  bool Empty() const { return cells.CellSize() == 0 || cells.Columns() == 0 || cells.Rows() == 0; }
+
+  // Plane pixels of picture rectangle (x, y, width, height) into `out`.
+  void Draw(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+            std::uint8_t* out, std::size_t stride)
+  {
+    if (Empty()) {
+      FillRows(out, stride, width, height, PIXEL_TRANSPARENT);
+      return;
+    }
+    const std::uint32_t size = cells.CellSize();
+    SplitAxis(std::int64_t{x} + place.OffsetX, width, size, cells.Columns(), place.WrapX, across);
+    SplitAxis(std::int64_t{y} + place.OffsetY, height, size, cells.Rows(), place.WrapY, down);
+    for (const Segment& rows : down) {
+      for (const Segment& columns : across) {
+        std::uint8_t* target = out + rows.at * stride + columns.at;
+        const std::int32_t number = rows.cell < 0 || columns.cell < 0
+                                        ? -1
+                                        : cells.CellAt(static_cast<std::uint32_t>(columns.cell),
+                                                       static_cast<std::uint32_t>(rows.cell));
+        if (number < 0)
+          FillRows(target, stride, columns.length, rows.length, PIXEL_TRANSPARENT);
+        else
+          cells.DrawCell(number, columns.offset, rows.offset, columns.length, rows.length, target,
+                         stride);
+      }
+    }
+  }
+
+  std::uint8_t PixelAt(std::uint32_t x, std::uint32_t y)
+  {
+    std::uint8_t pixel = PIXEL_TRANSPARENT;
+    Draw(x, y, 1, 1, &pixel, 1);
+    return pixel;
+  }
+
+  // Adds how many pixels of picture rows [top, bottom) and columns [0, width) show each cell.
+  void Count(std::uint32_t width, std::uint32_t top, std::uint32_t bottom,
+             std::array<std::uint64_t, 64>& usage)
+  {
+    if (Empty() || bottom <= top)
+      return;
+    const std::uint32_t size = cells.CellSize();
+    SplitAxis(place.OffsetX, width, size, cells.Columns(), place.WrapX, across);
+    SplitAxis(std::int64_t{top} + place.OffsetY, bottom - top, size, cells.Rows(), place.WrapY,
+              down);
+    for (const Segment& rows : down) {
+      if (rows.cell < 0)
+        continue;
+      for (const Segment& columns : across) {
+        if (columns.cell < 0)
+          continue;
+        const std::int32_t number = cells.CellAt(static_cast<std::uint32_t>(columns.cell),
+                                                 static_cast<std::uint32_t>(rows.cell));
+        if (number < 0)
+          continue;
+        if (rows.length == size && columns.length == size) {
+          auto [found, made] = counts.try_emplace(number);
+          if (made)
+            found->second = cells.CountPicture(number);
+          AddCounts(found->second, 1, usage);
+          continue;
+        }
+        // A cell cut by the picture's edge or a band's: its pixels inside, one by one.
+        part.resize(std::size_t{rows.length} * columns.length);
+        cells.DrawCell(number, columns.offset, rows.offset, columns.length, rows.length,
+                       part.data(), columns.length);
+        ValueCounts counted{};
+        for (const std::uint8_t pixel : part)
+          ++counted[ViewValue(pixel)];
+        AddCounts(counted, 1, usage);
+      }
+    }
+  }
+};
+
+namespace {
+
+bool Meets(const SpritePiece& piece, std::int64_t x, std::int64_t y, std::uint32_t width,
+           std::uint32_t height)
+{
+  return piece.X < x + width && piece.X + std::int64_t{piece.Columns} * 8 > x &&
+         piece.Y < y + height && piece.Y + std::int64_t{piece.Rows} * 8 > y;
+}
+
+// A piece's opaque pixels over rectangle (x, y, width, height) of a sprite layer.
+void DrawPiece(const SpritePiece& piece, const TileSet& tiles, std::int64_t x, std::int64_t y,
+               std::uint32_t width, std::uint32_t height, std::uint8_t* out, std::size_t stride)
+{
+  const std::int64_t piece_width = std::int64_t{piece.Columns} * 8;
+  const std::int64_t piece_height = std::int64_t{piece.Rows} * 8;
+  const std::int64_t left = std::max<std::int64_t>(x, piece.X);
+  const std::int64_t right = std::min<std::int64_t>(x + width, piece.X + piece_width);
+  const std::int64_t top = std::max<std::int64_t>(y, piece.Y);
+  const std::int64_t bottom = std::min<std::int64_t>(y + height, piece.Y + piece_height);
+  const auto line = static_cast<std::uint8_t>((piece.Line & 3u) * 16);
+  const std::uint8_t priority = piece.High ? PIXEL_HIGH_PRIORITY : std::uint8_t{0};
+  for (std::int64_t py = top; py < bottom; ++py) {
+    std::int64_t in_y = py - piece.Y;
+    if (piece.FlipY)
+      in_y = piece_height - 1 - in_y;
+    for (std::int64_t px = left; px < right; ++px) {
+      std::int64_t in_x = px - piece.X;
+      if (piece.FlipX)
+        in_x = piece_width - 1 - in_x;
+      // The piece's tiles run down each column first.
+      const auto tile = static_cast<std::uint16_t>(piece.Tile + (in_x / 8) * piece.Rows + in_y / 8);
+      const std::uint8_t color =
+          tiles.Pixel(tile, static_cast<unsigned>(in_x % 8), static_cast<unsigned>(in_y % 8));
+      if (color != 0)
+        out[static_cast<std::size_t>(py - y) * stride + static_cast<std::size_t>(px - x)] =
+            static_cast<std::uint8_t>((line + color) | priority);
+    }
+  }
+}
+
+// The sprites' layer over rectangle (x, y, width, height): later pieces first, so that an
+// earlier piece's opaque pixel covers a later one's.
+void DrawSprites(const std::vector<SpritePiece>& sprites, const TileSet& tiles, std::int64_t x,
+                 std::int64_t y, std::uint32_t width, std::uint32_t height, std::uint8_t* out,
+                 std::size_t stride)
+{
+  FillRows(out, stride, width, height, PIXEL_TRANSPARENT);
+  for (auto piece = sprites.rbegin(); piece != sprites.rend(); ++piece)
+    if (Meets(*piece, x, y, width, height))
+      DrawPiece(*piece, tiles, x, y, width, height, out, stride);
+}
+
+bool SpritesMeet(const std::vector<SpritePiece>& sprites, std::int64_t x, std::int64_t y,
+                 std::uint32_t width, std::uint32_t height)
+{
+  return std::any_of(sprites.begin(), sprites.end(),
+                     [&](const SpritePiece& piece) { return Meets(piece, x, y, width, height); });
+}
+
+} // namespace
+
+LevelScene::LevelScene(SceneParts parts) : m_parts(std::move(parts))
+{
+  std::stable_sort(m_parts.Bands.begin(), m_parts.Bands.end(),
+                   [](const ColorBand& a, const ColorBand& b) { return a.Top < b.Top; });
+  if (m_parts.Bands.empty())
+    m_parts.Bands.push_back({});
+  m_parts.Bands.front().Top = 0;
+  if (m_parts.Foreground)
+    m_foreground.reset(new Plane{*m_parts.Foreground, m_parts.ForegroundPlace, {}, {}, {}, {}});
+  if (m_parts.Background)
+    m_background.reset(new Plane{*m_parts.Background, m_parts.BackgroundPlace, {}, {}, {}, {}});
+}
+
+LevelScene::~LevelScene() = default;
+
+std::size_t LevelScene::BandOfRow(std::uint32_t y) const
+{
+  const auto after =
+      std::upper_bound(m_parts.Bands.begin(), m_parts.Bands.end(), y,
+                       [](std::uint32_t row, const ColorBand& band) { return row < band.Top; });
+  return static_cast<std::size_t>(after - m_parts.Bands.begin()) - 1;
+}
+
+void LevelScene::PlaceBackground(const PlanePlacement& place)
+{
+  m_parts.BackgroundPlace = place;
+  if (m_background)
+    m_background->place = place;
+  m_usage.clear();
+}
+
+void LevelScene::ComposeView(std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                             std::uint32_t height, ViewLayers layers, std::span<std::uint8_t> out,
+                             std::size_t out_stride) const
+{
+  if (x >= Width() || y >= Height())
+    return;
+  width = std::min(width, Width() - x);
+  height = std::min(height, Height() - y);
+  if (width == 0 || height == 0 || out_stride < width ||
+      out.size() < (std::size_t{height} - 1) * out_stride + width)
+    return;
+  // The first plane shown is drawn straight into `out`, a second one beside it.
+  Plane* first = layers.Planes == PlaneView::Background ? m_background.get() : m_foreground.get();
+  Plane* second = layers.Planes == PlaneView::Both ? m_background.get() : nullptr;
+  if (layers.Planes == PlaneView::Both && first == nullptr)
+    std::swap(first, second);
+  const bool sprites =
+      layers.Sprites && SpritesMeet(m_parts.Sprites, x, y, width, height) && m_parts.SpriteTiles;
+
+  const std::uint32_t strip =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>(STRIP_PIXELS / width, 1, height));
+  m_scratch.resize(2 * std::size_t{strip} * width);
+  std::uint8_t* behind = m_scratch.data();
+  std::uint8_t* sprite_layer = behind + std::size_t{strip} * width;
+  const auto& pairs = PlanePairs();
+  for (std::uint32_t done = 0; done < height; done += strip) {
+    const std::uint32_t rows = std::min(strip, height - done);
+    std::uint8_t* target = out.data() + std::size_t{done} * out_stride;
+    if (first != nullptr)
+      first->Draw(x, y + done, width, rows, target, out_stride);
+    else
+      FillRows(target, out_stride, width, rows, PIXEL_TRANSPARENT);
+    if (second != nullptr)
+      second->Draw(x, y + done, width, rows, behind, width);
+    if (sprites)
+      DrawSprites(m_parts.Sprites, *m_parts.SpriteTiles, x, std::int64_t{y} + done, width, rows,
+                  sprite_layer, width);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      std::uint8_t* pixels = target + row * out_stride;
+      const std::uint8_t* back = behind + std::size_t{row} * width;
+      const std::uint8_t* front = sprite_layer + std::size_t{row} * width;
+      if (sprites) {
+        // Back to front: the second plane (the background), the first, the sprites. With one
+        // plane only, its place among the three keeps the same order against the sprites.
+        for (std::uint32_t i = 0; i < width; ++i) {
+          const std::uint8_t layered[3] = {second != nullptr ? back[i] : PIXEL_TRANSPARENT,
+                                           pixels[i], front[i]};
+          int shown = 0;
+          pixels[i] = Front(layered, 3, shown);
+        }
+      } else if (second != nullptr) {
+        for (std::uint32_t i = 0; i < width; ++i)
+          pixels[i] = pairs[std::size_t{back[i]} << 8 | pixels[i]];
+      } else {
+        for (std::uint32_t i = 0; i < width; ++i)
+          pixels[i] = ViewValue(pixels[i]);
+      }
+    }
+  }
+}
+
+ScenePixel LevelScene::PixelAt(std::uint32_t x, std::uint32_t y, ViewLayers layers) const
+{
+  ScenePixel pixel;
+  if (x >= Width() || y >= Height())
+    return pixel;
+  pixel.Band = BandOfRow(y);
+  std::uint8_t layered[3] = {PIXEL_TRANSPARENT, PIXEL_TRANSPARENT, PIXEL_TRANSPARENT};
+  if (m_background && layers.Planes != PlaneView::Foreground)
+    layered[0] = m_background->PixelAt(x, y);
+  if (m_foreground && layers.Planes != PlaneView::Background)
+    layered[1] = m_foreground->PixelAt(x, y);
+  std::int64_t object = -1;
+  if (layers.Sprites && m_parts.SpriteTiles) {
+    // The first piece with an opaque pixel here is the one in front.
+    for (const SpritePiece& piece : m_parts.Sprites) {
+      if (!Meets(piece, x, y, 1, 1))
+        continue;
+      std::uint8_t value = PIXEL_TRANSPARENT;
+      DrawPiece(piece, *m_parts.SpriteTiles, x, y, 1, 1, &value, 1);
+      if (Opaque(value)) {
+        layered[2] = value;
+        object = piece.Object;
+        break;
+      }
+    }
+  }
+  int shown = -1;
+  pixel.Value = Front(layered, 3, shown);
+  constexpr PixelLayer LAYERS[] = {PixelLayer::Background, PixelLayer::Foreground,
+                                   PixelLayer::Sprite};
+  pixel.Layer = shown < 0 ? PixelLayer::Backdrop : LAYERS[shown];
+  if (pixel.Layer == PixelLayer::Sprite)
+    pixel.Object = object;
+  return pixel;
+}
+
+const std::vector<CellUsage>& LevelScene::CountUsage() const
+{
+  if (!m_usage.empty())
+    return m_usage;
+  std::vector<CellUsage> usage(m_parts.Bands.size());
+  for (std::size_t band = 0; band < usage.size(); ++band) {
+    const std::uint32_t top = std::min(m_parts.Bands[band].Top, Height());
+    const std::uint32_t bottom =
+        band + 1 < usage.size() ? std::min(m_parts.Bands[band + 1].Top, Height()) : Height();
+    if (m_foreground)
+      m_foreground->Count(Width(), top, bottom, usage[band].Foreground);
+    if (m_background)
+      m_background->Count(Width(), top, bottom, usage[band].Background);
+    if (m_parts.Sprites.empty() || !m_parts.SpriteTiles || bottom <= top)
+      continue;
+    // The sprites' layer as drawn (an earlier piece covering a later one), strip by strip
+    // over the rows the pieces reach.
+    std::int64_t left = Width();
+    std::int64_t right = 0;
+    std::int64_t first = bottom;
+    std::int64_t last = top;
+    for (const SpritePiece& piece : m_parts.Sprites) {
+      left = std::min<std::int64_t>(left, piece.X);
+      right = std::max<std::int64_t>(right, piece.X + std::int64_t{piece.Columns} * 8);
+      first = std::min<std::int64_t>(first, piece.Y);
+      last = std::max<std::int64_t>(last, piece.Y + std::int64_t{piece.Rows} * 8);
+    }
+    left = std::max<std::int64_t>(left, 0);
+    right = std::min<std::int64_t>(right, Width());
+    first = std::max<std::int64_t>(first, top);
+    last = std::min<std::int64_t>(last, bottom);
+    if (left >= right || first >= last)
+      continue;
+    const auto width = static_cast<std::uint32_t>(right - left);
+    const auto strip = static_cast<std::uint32_t>(std::max<std::size_t>(1, STRIP_PIXELS / width));
+    std::vector<std::uint8_t> layer(std::size_t{strip} * width);
+    for (std::int64_t row = first; row < last; row += strip) {
+      const auto rows = static_cast<std::uint32_t>(std::min<std::int64_t>(strip, last - row));
+      DrawSprites(m_parts.Sprites, *m_parts.SpriteTiles, left, row, width, rows, layer.data(),
+                  width);
+      for (std::size_t i = 0; i < std::size_t{rows} * width; ++i) {
+        const std::uint8_t value = ViewValue(layer[i]);
+        if (value < PIXEL_TRANSPARENT)
+          ++usage[band].Sprites[value];
+      }
+    }
+  }
+  m_usage = std::move(usage);
+  return m_usage;
+}
+
+// -------------------------------------------------------------------------------------------
+// Regions
+
+RegionCache::RegionCache(std::shared_ptr<const LevelScene> scene, std::size_t capacity)
+    : m_scene(std::move(scene)), m_capacity(std::max<std::size_t>(capacity, 1))
+{
+  if (m_scene) {
+    m_columns = (m_scene->Width() + REGION_SIZE - 1) / REGION_SIZE;
+    m_rows = (m_scene->Height() + REGION_SIZE - 1) / REGION_SIZE;
+  }
+}
+
+std::size_t RegionCache::Find(std::uint32_t column, std::uint32_t row, ViewLayers layers) const
+{
+  std::size_t at = 0;
+  while (at < m_entries.size() && !(m_entries[at].column == column && m_entries[at].row == row &&
+                                    m_entries[at].layers == layers))
+    ++at;
+  return at;
+}
+
+bool RegionCache::Has(std::uint32_t column, std::uint32_t row, ViewLayers layers) const
+{
+  return Find(column, row, layers) < m_entries.size();
+}
+
+const std::uint8_t* RegionCache::Region(std::uint32_t column, std::uint32_t row, ViewLayers layers)
+{
+  if (column >= m_columns || row >= m_rows)
+    return nullptr;
+  if (const std::size_t kept = Find(column, row, layers); kept < m_entries.size()) {
+    m_entries[kept].used = ++m_clock;
+    return m_entries[kept].pixels.data();
+  }
+  Entry* entry = nullptr;
+  if (m_entries.size() < m_capacity) {
+    entry = &m_entries.emplace_back();
+    entry->pixels.resize(std::size_t{REGION_SIZE} * REGION_SIZE);
+  } else {
+    // The least recently used one makes room; its bytes are reused.
+    entry = &*std::min_element(m_entries.begin(), m_entries.end(),
+                               [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  }
+  entry->column = column;
+  entry->row = row;
+  entry->layers = layers;
+  entry->used = ++m_clock;
+  m_scene->ComposeView(column * REGION_SIZE, row * REGION_SIZE, REGION_SIZE, REGION_SIZE, layers,
+                       entry->pixels, REGION_SIZE);
+  ++m_drawn;
+  return entry->pixels.data();
+}
+
+// -------------------------------------------------------------------------------------------
+// Colors
+
+void Recolor(std::span<const std::uint8_t> values, std::size_t values_stride, std::uint32_t top,
+             std::uint32_t width, std::uint32_t height, std::span<const BandColors> bands,
+             std::uint32_t* out, std::size_t out_stride)
+{
+  if (width == 0 || height == 0 || out == nullptr || bands.empty() || values_stride < width ||
+      values.size() < (std::size_t{height} - 1) * values_stride + width)
+    return;
+  std::size_t band = bands.size();
+  std::array<std::uint32_t, 256> lut{};
+  for (std::uint32_t row = 0; row < height; ++row) {
+    const std::uint32_t y = top + row;
+    std::size_t wanted = 0;
+    while (wanted + 1 < bands.size() && bands[wanted + 1].Top <= y)
+      ++wanted;
+    if (wanted != band) {
+      band = wanted;
+      // Every byte value has a color, so a layer's pixel (priority bit set) or a stray value
+      // never reads outside the table: values past the backdrop fold onto their cell.
+      const ViewColors& colors = bands[band].Colors;
+      for (std::size_t value = 0; value < lut.size(); ++value)
+        lut[value] = colors[ViewValue(static_cast<std::uint8_t>(value))];
+    }
+    const std::uint8_t* source = values.data() + std::size_t{row} * values_stride;
+    std::uint32_t* target = out + std::size_t{row} * out_stride;
+    for (std::uint32_t i = 0; i < width; ++i)
+      target[i] = lut[source[i]];
+  }
+}
