@@ -78,16 +78,16 @@ TEST_F(IdentifyGameTest, HeaderDecidesWithoutAsking)
 
 TEST_F(IdentifyGameTest, UnknownHeadersAsk)
 {
-  std::string lower(titles::SONIC1);
-  lower[1] = 'o';
-  std::string extra_blank = "SONIC THE" + std::string(16, ' ') + "HEDGEHOG" + std::string(15, ' ');
+  RomImage lower = Header(titles::SONIC1, "GM 00001009");
+  lower.PutText(0x121, "o").PutText(0x151, "o"); // "SoNIC" in both name fields
+  constexpr std::string_view EXTRA_BLANK = "SONIC THE                HEDGEHOG               ";
   RomImage mixed(0x200);
   mixed.SetHeader(titles::SONIC1, "GM 00001009");
   mixed.PutText(0x150, titles::SONIC2); // the two name fields differ
 
   const RomImage CASES[] = {
-      Header(lower, "GM 00001009"),
-      Header(extra_blank, "GM 00001009"),
+      lower,
+      Header(EXTRA_BLANK, "GM 00001009"),
       mixed,
       Header(titles::SONIC1, "GM 00001051"), // known name, unknown serial
       Header(titles::SONIC2, "GM 00001009"),
