@@ -39,7 +39,7 @@ struct Largest
 {
   std::vector<std::uint8_t> image;
   PaletteStore store;
-  LevelAct act;
+  EntryView act;
   std::shared_ptr<const LevelScene> scene; // opened once, its chunks built as the runs go
   std::vector<BandColors> colors;
 };
@@ -51,8 +51,8 @@ Largest MakeLargest(int game)
   options.Largest = true;
   largest.image = SyntheticLevelImage(game, options);
   largest.store = SyntheticLevelStore(game, largest.image.size());
-  largest.act = ActsOfEntry(largest.store, game == 6 ? 25 : 5, nullptr).at(0);
-  SceneResult opened = OpenAct(largest.image, largest.store, largest.act);
+  largest.act = ViewsOfEntry(largest.store, game == 6 ? 25 : 5, nullptr).at(0);
+  SceneResult opened = OpenView(largest.image, largest.store, largest.act);
   if (!opened.Scene) {
     std::fprintf(stderr, "%s\n", opened.Error.c_str());
     std::exit(1);
@@ -78,7 +78,7 @@ void BM_OpenAct(benchmark::State& state)
 {
   Largest& l = Sonic2();
   for (auto _ : state) {
-    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    SceneResult opened = OpenView(l.image, l.store, l.act);
     benchmark::DoNotOptimize(opened.Scene.get());
   }
 }
@@ -97,7 +97,7 @@ void OpenAndStartView(benchmark::State& state, Largest& l)
 {
   std::vector<std::uint8_t> view(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
   for (auto _ : state) {
-    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    SceneResult opened = OpenView(l.image, l.store, l.act);
     opened.Scene->ComposeView(opened.Scene->StartX(), opened.Scene->StartY(), START_VIEW_WIDTH,
                               START_VIEW_HEIGHT, {}, view, START_VIEW_WIDTH);
     benchmark::DoNotOptimize(view.data());
@@ -141,7 +141,7 @@ void BM_RegionFresh(benchmark::State& state)
   std::vector<std::uint8_t> region(std::size_t{REGION_SIZE} * REGION_SIZE);
   for (auto _ : state) {
     state.PauseTiming();
-    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    SceneResult opened = OpenView(l.image, l.store, l.act);
     state.ResumeTiming();
     opened.Scene->ComposeView(4 * REGION_SIZE, 2 * REGION_SIZE, REGION_SIZE, REGION_SIZE, {},
                               region, REGION_SIZE);
@@ -154,7 +154,7 @@ void BM_CountUsage(benchmark::State& state)
   Largest& l = Sonic2();
   for (auto _ : state) {
     state.PauseTiming();
-    SceneResult opened = OpenAct(l.image, l.store, l.act);
+    SceneResult opened = OpenView(l.image, l.store, l.act);
     state.ResumeTiming();
     benchmark::DoNotOptimize(opened.Scene->CountUsage().data());
   }

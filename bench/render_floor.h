@@ -31,15 +31,15 @@ struct RenderFloor
 };
 
 // The store as a load leaves it, and the act the floor's entry and act name.
-inline LevelAct LoadFloorAct(const RenderFloor& floor, PaletteStore& store)
+inline EntryView LoadFloorAct(const RenderFloor& floor, PaletteStore& store)
 {
   InitTables(store);
   store.RomPath = floor.rom.string();
   RecordingList list;
   if (LoadRom(store, {}, list, floor.labels).status != LoadStatus::Loaded)
     throw std::runtime_error(floor.rom.string() + " does not load");
-  const std::vector<LevelAct> acts =
-      ActsOfEntry(store, static_cast<std::uint8_t>(floor.entry), nullptr);
+  const std::vector<EntryView> acts =
+      ViewsOfEntry(store, static_cast<std::uint8_t>(floor.entry), nullptr);
   if (acts.size() < static_cast<std::size_t>(floor.act))
     throw std::runtime_error("no act " + std::to_string(floor.act) + " of entry " +
                              std::to_string(floor.entry));
@@ -61,9 +61,9 @@ inline std::vector<std::uint8_t> ReadFloorImage(const std::filesystem::path& pat
 inline void PrepareFloor(RenderFloor& floor)
 {
   PaletteStore store;
-  const LevelAct act = LoadFloorAct(floor, store);
+  const EntryView act = LoadFloorAct(floor, store);
   const std::vector<std::uint8_t> image = ReadFloorImage(floor.rom);
-  const SceneResult opened = OpenAct(image, store, act);
+  const SceneResult opened = OpenView(image, store, act);
   if (!opened.Scene)
     throw std::runtime_error(opened.Error);
   floor.start_view.resize(std::size_t{START_VIEW_WIDTH} * START_VIEW_HEIGHT);
@@ -76,7 +76,7 @@ inline void PrepareFloor(RenderFloor& floor)
 inline bool RunFloor(const RenderFloor& floor, const std::filesystem::path& out)
 {
   PaletteStore store;
-  const LevelAct act = LoadFloorAct(floor, store);
+  const EntryView act = LoadFloorAct(floor, store);
   const std::vector<std::uint8_t> image = ReadFloorImage(floor.rom);
   DecodeCache cache;
   LevelData data;

@@ -82,20 +82,19 @@ std::optional<std::vector<std::uint8_t>> ReadImageBytes(const std::string& path,
   return bytes;
 }
 
-void PrintUsage(const LevelAct& act, const LevelScene& scene, bool json, std::ostream& out)
+// One band's rows, for the usage's headings: the whole picture, or above or below the water.
+std::string BandRows(const LevelScene& scene, std::size_t band)
 {
-  // Each band's counts under the screen lines of the first band: an act has one band.
-  CellUsage usage;
-  for (const CellUsage& band : scene.CountUsage())
-    for (std::size_t cell = 0; cell < 64; ++cell) {
-      usage.Foreground[cell] += band.Foreground[cell];
-      usage.Background[cell] += band.Background[cell];
-    }
-  const ScreenLines& lines = scene.Bands().front().Lines;
+  const std::vector<ColorBand>& bands = scene.Bands();
+  const std::uint32_t top = bands[band].Top;
+  const std::uint32_t end = band + 1 < bands.size() ? bands[band + 1].Top : scene.Height();
+  return "rows " + std::to_string(top) + " to " + std::to_string(end - 1);
+}
+
+void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json, std::ostream& out)
+{
   if (json) {
-    out << "{\"entry\": " << int{act.Entry} << ", \"act\": " << JsonString(act.Name)
-        << ", \"width\": " << scene.Width() << ", \"height\": " << scene.Height()
-        << ", \"cells\": [";
+    out << "[";
     for (std::uint8_t cell = 0; cell < 64; ++cell) {
       const LineSource source = CellSource(lines, cell);
       out << (cell == 0 ? "\n" : ",\n") << "  {\"cell\": " << int{cell}
@@ -104,11 +103,9 @@ void PrintUsage(const LevelAct& act, const LevelScene& scene, bool json, std::os
           << ", \"foreground\": " << usage.Foreground[cell]
           << ", \"background\": " << usage.Background[cell] << "}";
     }
-    out << "\n]}\n";
+    out << "\n]";
     return;
   }
-  out << "entry " << int{act.Entry} << ", " << act.Name << ": " << scene.Width() << " x "
-      << scene.Height() << " pixels a plane\n";
   out << "line color  from           foreground  background\n";
   std::vector<std::string> unused;
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
@@ -136,6 +133,42 @@ void PrintUsage(const LevelAct& act, const LevelScene& scene, bool json, std::os
   for (std::size_t i = 0; i < unused.size(); ++i)
     out << (i == 0 ? "" : ", ") << unused[i];
   out << "\n";
+}
+
+// The pixels of each cell, per plane. A picture in one band (most acts and screens) gives one
+// table; a picture with water gives one for the rows above the line and one below it, each
+// under its own screen lines. The JSON's "cells" are the first band's, for one band the whole
+// picture's, and "bands" has every band's.
+void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::ostream& out)
+{
+  const std::vector<CellUsage>& usage = scene.CountUsage();
+  const std::vector<ColorBand>& bands = scene.Bands();
+  if (json) {
+    out << "{\"entry\": " << int{act.Entry} << ", \"act\": " << JsonString(act.Name)
+        << ", \"width\": " << scene.Width() << ", \"height\": " << scene.Height();
+    if (!act.Note.empty())
+      out << ", \"note\": " << JsonString(act.Note);
+    out << ", \"cells\": ";
+    PrintUsageCells(bands.front().Lines, usage.front(), true, out);
+    out << ", \"bands\": [";
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+      out << (band == 0 ? "\n" : ",\n") << "{\"top\": " << bands[band].Top << ", \"cells\": ";
+      PrintUsageCells(bands[band].Lines, usage[band], true, out);
+      out << "}";
+    }
+    out << "\n]}\n";
+    return;
+  }
+  out << "entry " << int{act.Entry} << ", " << act.Name << ": " << scene.Width() << " x "
+      << scene.Height() << " pixels a plane\n";
+  if (!act.Note.empty())
+    out << act.Note << "\n";
+  for (std::size_t band = 0; band < bands.size(); ++band) {
+    if (bands.size() > 1)
+      out << (band == 0 ? "above the water line, " : "below the water line, ")
+          << BandRows(scene, band) << ":\n";
+    PrintUsageCells(bands[band].Lines, usage[band], false, out);
+  }
 }
 
 // Rectangle (x, y, width, height) of the scene's view at `scale`, as PNG bytes handed to `put`
@@ -237,7 +270,7 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
     return Usage(err, "render", error);
 
   std::string why_not;
-  const std::vector<LevelAct> acts = ActsOfEntry(store, static_cast<std::uint8_t>(*k), &why_not);
+  const std::vector<EntryView> acts = ViewsOfEntry(store, static_cast<std::uint8_t>(*k), &why_not);
   if (acts.empty()) {
     // The sentence may name the entry by its label, in the label file's own character set.
     err << "qvpal: " << path << ": " << LabelTextAsUtf8(why_not) << "\n";
@@ -251,12 +284,12 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
     err << "\n";
     return EXIT_FAILED;
   }
-  const LevelAct& act = acts[static_cast<std::size_t>(*act_number - 1)];
+  const EntryView& act = acts[static_cast<std::size_t>(*act_number - 1)];
 
   std::optional<std::vector<std::uint8_t>> bytes = ReadImageBytes(path, err);
   if (!bytes)
     return EXIT_FAILED;
-  SceneResult opened = OpenAct(*bytes, store, act);
+  SceneResult opened = OpenView(*bytes, store, act);
   bytes.reset(); // the scene keeps what it decoded
   if (!opened.Error.empty()) {
     err << "qvpal: " << path << ": " << opened.Error << "\n";

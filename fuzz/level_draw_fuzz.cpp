@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const PaletteStore store = SyntheticLevelStore(game, image.size());
-  const std::vector<LevelAct> acts = ActsOfEntry(store, data[1], nullptr);
+  const std::vector<EntryView> acts = ViewsOfEntry(store, data[1], nullptr);
   if (acts.empty())
     return 0;
   // A buffer of exactly the image's size, so that a read past it is caught.
   const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[image.size()]);
   std::copy(image.begin(), image.end(), exact.get());
   const SceneResult result =
-      OpenAct(std::span(exact.get(), image.size()), store, acts[data[2] % acts.size()]);
+      OpenView(std::span(exact.get(), image.size()), store, acts[data[2] % acts.size()]);
   if (!result.Error.empty()) {
     if (result.Error.rfind("Entry ", 0) != 0 || result.Scene != nullptr)
       std::abort();

@@ -174,9 +174,9 @@ constexpr ActRow SK_ZONE_ACTS[] = {
 constexpr std::uint8_t CHARACTER_ENTRY = 4;
 constexpr std::uint8_t KNUCKLES_ENTRY = 6;
 
-LevelAct MakeAct(const ActRow& row, std::uint8_t asked, std::uint8_t character)
+EntryView MakeAct(const ActRow& row, std::uint8_t asked, std::uint8_t character)
 {
-  LevelAct act;
+  EntryView act;
   act.Name = row.name;
   act.Entry = asked;
   act.Zone = row.zone;
@@ -214,13 +214,13 @@ std::string EntryName(const PaletteStore& store, std::uint8_t entry)
 
 } // namespace
 
-std::vector<LevelAct> ActsOfEntry(const PaletteStore& store, std::uint8_t entry,
-                                  std::string* why_not)
+std::vector<EntryView> ViewsOfEntry(const PaletteStore& store, std::uint8_t entry,
+                                    std::string* why_not)
 {
   const auto refuse = [&](const std::string& sentence) {
     if (why_not != nullptr)
       *why_not = sentence;
-    return std::vector<LevelAct>{};
+    return std::vector<EntryView>{};
   };
   const LevelFamily family = FamilyOfGame(store.GameType);
   if (family == LevelFamily::None)
@@ -257,7 +257,7 @@ std::vector<LevelAct> ActsOfEntry(const PaletteStore& store, std::uint8_t entry,
     break;
   }
 
-  std::vector<LevelAct> acts;
+  std::vector<EntryView> acts;
   bool s3_half_only = false;
   const bool character = entry == CHARACTER_ENTRY || (sk && entry == KNUCKLES_ENTRY);
   if (character) {

@@ -179,18 +179,24 @@ private:
   std::shared_ptr<ChunkSet> m_chunks;
 };
 
-std::uint32_t StartCamera(std::int32_t start, std::int32_t offset, std::int32_t limit, bool clamp,
-                          std::uint32_t size, std::uint32_t view)
+// The camera on the first frame, as most acts place it: 160 left of the start and 96 above it,
+// not before the level's start and not past its limit.
+std::int64_t DefaultCamera(std::int32_t start, std::int32_t offset, std::int32_t limit, bool clamp)
 {
   std::int64_t camera = std::max<std::int64_t>(0, std::int64_t{start} - offset);
   if (clamp && limit >= 0)
     camera = std::min<std::int64_t>(camera, limit);
-  // The view stays inside the picture.
+  return camera;
+}
+
+// The view stays inside the picture.
+std::uint32_t InPicture(std::int64_t camera, std::uint32_t size, std::uint32_t view)
+{
   camera = std::min<std::int64_t>(camera, std::int64_t{size} - view);
   return static_cast<std::uint32_t>(std::max<std::int64_t>(camera, 0));
 }
 
-std::string ActLabel(const PaletteStore& store, const LevelAct& act)
+std::string ActLabel(const PaletteStore& store, const EntryView& act)
 {
   std::string text = "Entry " + std::to_string(act.Entry);
   if (act.Entry < store.Entries.size() && !store.Entries[act.Entry].Name.empty())
@@ -216,34 +222,61 @@ std::size_t LevelImage::DecodedStreams() const
   return m_cache->streams.Size();
 }
 
-SceneResult LevelImage::Open(const LevelAct& act)
+SceneResult LevelImage::Open(const EntryView& act)
 {
   SceneResult result;
+  SceneParts parts;
+  if (act.Kind == ViewKind::Screen) {
+    const std::string why = LoadScreen(m_image, m_store, act, m_cache->streams, parts);
+    if (!why.empty()) {
+      result.Error = ActLabel(m_store, act) + ": " + why + ".";
+      return result;
+    }
+    parts.Bands = {ColorBand{0, act.Lines}};
+    result.Scene = std::make_unique<LevelScene>(std::move(parts));
+    return result;
+  }
   LevelData data;
   const std::string why = LoadLevelData(m_image, m_store, act, m_cache->streams, data);
   if (!why.empty()) {
     result.Error = ActLabel(m_store, act) + ": " + why + ".";
     return result;
   }
-  SceneParts parts;
   parts.Width = ActWidth(data);
   parts.Height = ActHeight(data);
-  // The camera centres on the start position, 160 left of it and 96 above, within the limits.
-  parts.StartX =
-      StartCamera(data.StartX, 160, data.MaxX, data.ClampStartX, parts.Width, START_VIEW_WIDTH);
-  parts.StartY = StartCamera(data.StartY, 96, data.MaxY, true, parts.Height, START_VIEW_HEIGHT);
+  const std::int64_t camera_x =
+      data.CameraX ? *data.CameraX : DefaultCamera(data.StartX, 160, data.MaxX, data.ClampStartX);
+  const std::int64_t camera_y =
+      data.CameraY ? *data.CameraY : DefaultCamera(data.StartY, 96, data.MaxY, true);
+  parts.StartX = InPicture(camera_x, parts.Width, START_VIEW_WIDTH);
+  parts.StartY = InPicture(camera_y, parts.Height, START_VIEW_HEIGHT);
+  // The background's camera is the foreground's unless the zone places it elsewhere: picture
+  // pixel (x, y) shows the background's pixel as far from its camera as (x, y) is from the
+  // foreground's.
+  parts.BackgroundPlace = {
+      static_cast<std::int32_t>(data.BackgroundX.value_or(camera_x) - camera_x),
+      static_cast<std::int32_t>(data.BackgroundY.value_or(camera_y) - camera_y),
+      data.BackgroundWrapX, data.BackgroundWrapY};
   auto tiles = std::make_shared<const TileSet>(std::move(data.Vram));
   auto chunks = std::make_shared<ChunkSet>(data, tiles);
   parts.Foreground = std::make_unique<ChunkPlane>(std::move(data.Foreground), chunks);
   parts.Background = std::make_unique<ChunkPlane>(std::move(data.Background), chunks);
   parts.Bands = {ColorBand{0, act.Lines}};
+  // Below the water line the console shows the underwater palette.
+  if (act.HasWater() && data.WaterHeight) {
+    if (*data.WaterHeight <= 0)
+      parts.Bands = {ColorBand{0, act.Underwater}};
+    else if (static_cast<std::uint32_t>(*data.WaterHeight) < parts.Height)
+      parts.Bands.push_back(
+          ColorBand{static_cast<std::uint32_t>(*data.WaterHeight), act.Underwater});
+  }
   parts.SpriteTiles = std::move(tiles);
   result.Scene = std::make_unique<LevelScene>(std::move(parts));
   return result;
 }
 
-SceneResult OpenAct(std::span<const std::uint8_t> image, const PaletteStore& store,
-                    const LevelAct& act)
+SceneResult OpenView(std::span<const std::uint8_t> image, const PaletteStore& store,
+                     const EntryView& act)
 {
   LevelImage level(image, store);
   return level.Open(act);

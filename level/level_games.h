@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,18 @@ struct LevelData
   std::int32_t StartX = 0; // the player's start position
   std::int32_t StartY = 0;
   bool ClampStartX = true; // S3K competition zones keep the camera X unlimited at the start
+  // The camera on the first frame, where the game's own code places it otherwise than 160
+  // left of the start and 96 above it within the limits.
+  std::optional<std::int32_t> CameraX;
+  std::optional<std::int32_t> CameraY;
+  // The background's camera on the first frame, where the zone places it otherwise than at
+  // the foreground's; the background layout repeats along an axis that wraps.
+  std::optional<std::int32_t> BackgroundX;
+  std::optional<std::int32_t> BackgroundY;
+  bool BackgroundWrapX = false;
+  bool BackgroundWrapY = false;
+  // The water line's level row at the start, for an act with water.
+  std::optional<std::int32_t> WaterHeight;
 };
 
 // Streams already decoded while drawing acts of one image, by format and offset: acts that
@@ -89,7 +102,13 @@ private:
 // Finds and decodes the act's data. Returns an empty string, or the reason it cannot
 // (a sentence fragment that the caller prefixes with the entry and act).
 std::string LoadLevelData(std::span<const std::uint8_t> image, const PaletteStore& store,
-                          const LevelAct& act, DecodeCache& cache, LevelData& data);
+                          const EntryView& act, DecodeCache& cache, LevelData& data);
+
+// Builds a screen of the game's own into `parts`: its planes and video memory as the game
+// builds them, at the screen's size (the caller adds the view's color bands). Returns an empty
+// string, or the reason it cannot (a sentence fragment, as for LoadLevelData).
+std::string LoadScreen(std::span<const std::uint8_t> image, const PaletteStore& store,
+                       const EntryView& view, DecodeCache& cache, SceneParts& parts);
 
 // The whole act's size in pixels: the level's limits (max X + 320, max Y + 224) or the
 // foreground layout's extent, whichever is smaller, and never smaller than the start view.

@@ -15,26 +15,47 @@
 #include "model/color_codec.h"
 #include "model/palette_store.h"
 
-// One act that a palette entry paints, as the game's level tables name it.
-struct LevelAct
+// What a picture of an entry shows.
+enum class ViewKind : std::uint8_t
 {
-  std::string Name;       // "Green Hill Zone act 1"
-  std::uint8_t Entry = 0; // the palette entry the act was asked for (named in errors)
-  std::uint8_t Zone = 0;  // the game's zone id
-  std::uint8_t Act = 0;   // 0-based
-  std::uint16_t Slot = 0; // the row of the game's level tables this act is drawn from
-  // Screen lines 1-4: line 1 from the character entry, lines 2-4 from the zone entry.
-  ScreenLines Lines{};
-  // The start position is Knuckles' (S&K keeps a table of its own for him), not Sonic's.
-  bool Knuckles = false;
+  Act,    // an act of a zone, from the game's level tables
+  Screen, // a screen of the game's own (title, menus, special stages...), or the art of one
 };
 
-// The acts that palette entry `entry` of the loaded game paints, in the game's order. A zone
-// entry gives its acts; a character entry gives the first zone with line 1 taken from it.
-// Empty, with a sentence in `why_not`, for an entry that is no level palette or a zone this
-// image cannot draw ("This zone's art is in the Sonic 3 half of a lock-on image.").
-std::vector<LevelAct> ActsOfEntry(const PaletteStore& store, std::uint8_t entry,
-                                  std::string* why_not);
+// One picture that a palette entry paints: an act as the game's level tables name it, or one
+// of the game's screens.
+struct EntryView
+{
+  std::string Name; // "Green Hill Zone act 1", "Title screen"
+  ViewKind Kind = ViewKind::Act;
+  std::uint8_t Entry = 0; // the palette entry the view was asked for (named in errors)
+  std::uint8_t Zone = 0;  // the game's zone id (acts)
+  std::uint8_t Act = 0;   // 0-based (acts)
+  // Acts: the row of the game's level tables the act is drawn from. Screens: the number the
+  // game's family gives the screen.
+  std::uint16_t Slot = 0;
+  // Screen lines 1-4 (above the water line, where the act has water). Acts: line 1 from the
+  // character entry, lines 2-4 from the zone entry.
+  ScreenLines Lines{};
+  // Screen lines 1-4 below the water line, from the act's starting water height down; Entry 0
+  // everywhere for a view without water.
+  ScreenLines Underwater{};
+  // The start position is Knuckles' (S&K keeps a table of its own for him), not Sonic's.
+  bool Knuckles = false;
+  // A sentence shown with the picture where it is not simply what the game shows (the art of
+  // a screen that the game builds by code, say); empty otherwise.
+  std::string Note;
+
+  bool HasWater() const { return Underwater[0].Entry != 0 || Underwater[1].Entry != 0; }
+};
+
+// What palette entry `entry` of the loaded game paints, in the game's order: a zone entry its
+// acts, an underwater entry the acts with its water, a character entry the first zone with line
+// 1 taken from it, a screen's entry the screen. Empty, with a sentence in `why_not`, for an entry
+// that no art of the game uses or that this image cannot draw ("This zone's art is in the Sonic
+// 3 half of a lock-on image.").
+std::vector<EntryView> ViewsOfEntry(const PaletteStore& store, std::uint8_t entry,
+                                    std::string* why_not);
 
 struct SceneResult
 {
@@ -42,12 +63,13 @@ struct SceneResult
   std::string Error; // empty on success; otherwise a sentence naming the entry and the reason
 };
 
-// Decodes act `act` from the image bytes (art, blocks, chunks and layouts) into a scene that
-// draws its regions when asked: the foreground and the background plane as stored, one color
-// band from the act's screen lines, no sprites. Never reads outside the image; a stream that
-// fails gives an error, never a crash.
-SceneResult OpenAct(std::span<const std::uint8_t> image, const PaletteStore& store,
-                    const LevelAct& act);
+// Decodes what view `act` shows from the image bytes into a scene that draws its regions when
+// asked. An act: art, blocks, chunks and layouts, the background plane where the game puts it
+// at the start, and a second color band below the water line where the view has water. A
+// screen: its art and plane maps. Never reads outside the image; a stream that fails gives an
+// error, never a crash.
+SceneResult OpenView(std::span<const std::uint8_t> image, const PaletteStore& store,
+                     const EntryView& act);
 
 // Opens acts of one image, keeping what it decoded for the next act: acts that share art,
 // blocks or chunks decode them once. `image` must outlive the object; the scenes need neither.
@@ -59,7 +81,7 @@ public:
   LevelImage(const LevelImage&) = delete;
   LevelImage& operator=(const LevelImage&) = delete;
 
-  SceneResult Open(const LevelAct& act);
+  SceneResult Open(const EntryView& act);
   // How many distinct streams were decoded so far.
   std::size_t DecodedStreams() const;
 

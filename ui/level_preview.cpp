@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "rom/rom_file.h"
 #include "ui/level_view.h"
@@ -40,7 +41,7 @@ constexpr char NO_IMAGE_TEXT[] =
     "level shows here.";
 constexpr char NO_LEVEL_TEXT[] = "This palette is not used on a level.";
 
-bool SameAct(const LevelAct& a, const LevelAct& b)
+bool SameAct(const EntryView& a, const EntryView& b)
 {
   return a.Zone == b.Zone && a.Act == b.Act && a.Slot == b.Slot && a.Name == b.Name;
 }
@@ -90,7 +91,7 @@ public:
 
 struct LevelPreview::Drawn
 {
-  LevelAct act;
+  EntryView act;
   std::shared_ptr<const LevelScene> scene;
 };
 
@@ -118,8 +119,22 @@ int LevelPreview::LiveCount()
 
 void LevelPreview::CreateWidgets()
 {
-  m_pages = new QStackedWidget(this);
-  setCentralWidget(m_pages);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  // What the picture is where it is not simply what the game shows; hidden otherwise.
+  m_note = new QLabel(central);
+  m_note->setObjectName("PreviewNote");
+  m_note->setAccessibleName("About the picture");
+  m_note->setTextFormat(Qt::PlainText);
+  m_note->setWordWrap(true);
+  m_note->setMargin(4);
+  m_note->hide();
+  column->addWidget(m_note);
+  m_pages = new QStackedWidget(central);
+  column->addWidget(m_pages, 1);
+  setCentralWidget(central);
 
   m_view = new LevelView(m_pages);
   m_view->setObjectName("LevelView");
@@ -170,10 +185,10 @@ void LevelPreview::CreateActions()
   bar->setFloatable(false);
   bar->setContextMenuPolicy(Qt::PreventContextMenu);
 
-  auto* acts_caption = new QLabel("Act: ", bar);
+  auto* acts_caption = new QLabel("Show: ", bar);
   m_acts_box = new QComboBox(bar);
   m_acts_box->setObjectName("PreviewActs");
-  m_acts_box->setAccessibleName("Act");
+  m_acts_box->setAccessibleName("What the palette paints");
   m_acts_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   acts_caption->setBuddy(m_acts_box);
   auto* acts = new QWidget(bar);
@@ -259,7 +274,12 @@ QString LevelPreview::UsageText() const
   return m_usage_label->text();
 }
 
-const LevelAct* LevelPreview::Act() const
+QString LevelPreview::NoteText() const
+{
+  return m_note->isHidden() ? QString() : m_note->text();
+}
+
+const EntryView* LevelPreview::Act() const
 {
   if (m_act < 0 || static_cast<std::size_t>(m_act) >= m_acts.size())
     return nullptr;
@@ -284,13 +304,13 @@ void LevelPreview::ImageLoaded()
 void LevelPreview::FollowEntry()
 {
   m_entry = m_store.SelectedEntry;
-  std::vector<LevelAct> acts;
+  std::vector<EntryView> acts;
   QString why;
   if (m_store.GameType == 0 || m_store.RomPath.empty() || SelectedEntryRow(m_store) == nullptr) {
     why = NO_IMAGE_TEXT;
   } else {
     std::string why_not;
-    acts = ActsOfEntry(m_store, m_entry, &why_not);
+    acts = ViewsOfEntry(m_store, m_entry, &why_not);
     why = why_not.empty() ? QString(NO_LEVEL_TEXT) : FromStoreText(why_not);
   }
   // The same acts as before (a reload of the same entry): the act chosen stays.
@@ -301,7 +321,7 @@ void LevelPreview::FollowEntry()
   {
     const QSignalBlocker blocker(m_acts_box);
     m_acts_box->clear();
-    for (const LevelAct& act : m_acts)
+    for (const EntryView& act : m_acts)
       m_acts_box->addItem(FromStoreText(act.Name));
   }
   m_acts_action->setVisible(m_acts.size() > 1);
@@ -338,6 +358,9 @@ void LevelPreview::ShowAct(int index)
     m_view->ScrollToPixel(
         QPoint(static_cast<int>(drawn->scene->StartX()), static_cast<int>(drawn->scene->StartY())));
   UpdateActText();
+  const QString note = FromStoreText(m_acts[static_cast<std::size_t>(index)].Note);
+  m_note->setText(note);
+  m_note->setVisible(!note.isEmpty());
   m_pixel_label->clear();
   PointSwatch(m_pointed_row, m_pointed_index);
 }
@@ -349,6 +372,7 @@ void LevelPreview::ShowMessage(const QString& text)
   m_pages->setCurrentWidget(m_message);
   m_view->SetScene(nullptr);
   m_view->SetMarkedCells({});
+  m_note->hide();
   m_pixel_label->clear();
   m_usage_label->clear();
   UpdateActText();
@@ -377,7 +401,7 @@ const std::vector<std::uint8_t>* LevelPreview::Image(QString* error)
   return &*m_image;
 }
 
-const LevelPreview::Drawn* LevelPreview::Draw(const LevelAct& act, QString* error)
+const LevelPreview::Drawn* LevelPreview::Draw(const EntryView& act, QString* error)
 {
   const auto found = std::find_if(m_drawn.begin(), m_drawn.end(),
                                   [&act](const auto& drawn) { return SameAct(drawn->act, act); });
@@ -389,7 +413,7 @@ const LevelPreview::Drawn* LevelPreview::Draw(const LevelAct& act, QString* erro
   if (image == nullptr)
     return nullptr;
   ++m_draw_count;
-  SceneResult result = OpenAct(*image, m_store, act);
+  SceneResult result = OpenView(*image, m_store, act);
   if (!result.Error.empty()) {
     *error = FromStoreText(result.Error);
     return nullptr;
@@ -440,7 +464,7 @@ void LevelPreview::SetZoom(int zoom)
 
 void LevelPreview::UpdateActText()
 {
-  const LevelAct* act = Act();
+  const EntryView* act = Act();
   m_act_label->setText(
       act == nullptr
           ? QString()

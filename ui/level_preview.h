@@ -79,11 +79,13 @@ public:
   QString ActText() const;
   QString PixelText() const;
   QString UsageText() const;
+  // The line about what the picture is, or empty where it is simply what the game shows.
+  QString NoteText() const;
   PlaneView Plane() const { return m_memory.plane; }
   void SetPlane(PlaneView plane);
   void SetZoom(int zoom);
   // The act shown, or nothing while a sentence shows.
-  const LevelAct* Act() const;
+  const EntryView* Act() const;
   // Acts decoded from an image so far: a change of colors decodes nothing.
   int DrawCount() const { return m_draw_count; }
 
@@ -104,7 +106,7 @@ private:
   void FollowEntry();
   void ShowAct(int index);
   void ShowMessage(const QString& text);
-  const Drawn* Draw(const LevelAct& act, QString* error);
+  const Drawn* Draw(const EntryView& act, QString* error);
   // The image's bytes, read once per image; nothing with the reason in `error`.
   const std::vector<std::uint8_t>* Image(QString* error);
   void Recolor();
@@ -131,9 +133,10 @@ private:
   QLabel* m_act_label = nullptr;
   QLabel* m_pixel_label = nullptr;
   QLabel* m_usage_label = nullptr;
+  QLabel* m_note = nullptr;
 
   std::uint8_t m_entry = 0; // the entry followed; 0 before the first Refresh
-  std::vector<LevelAct> m_acts;
+  std::vector<EntryView> m_acts;
   int m_act = -1; // index into m_acts of the act shown, -1 while a sentence shows
   std::optional<std::vector<std::uint8_t>> m_image;
   std::vector<std::unique_ptr<Drawn>> m_drawn; // most recent first

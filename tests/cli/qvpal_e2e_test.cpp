@@ -780,8 +780,8 @@ TEST_F(QvpalRenderTest, DrawsTheStartViewAndTheWholeActInTheImagesColors)
   // The same act drawn in-process: its start view and its colors.
   const std::vector<std::uint8_t> bytes = ReadFileBytes(sonic2);
   const PaletteStore store = SyntheticLevelStore(3, bytes.size());
-  const LevelAct act = ActsOfEntry(store, 12, nullptr).at(0);
-  const SceneResult opened = OpenAct(bytes, store, act);
+  const EntryView act = ViewsOfEntry(store, 12, nullptr).at(0);
+  const SceneResult opened = OpenView(bytes, store, act);
   ASSERT_NE(opened.Scene, nullptr) << opened.Error;
   const LevelScene& scene = *opened.Scene;
   const ViewColors colors = ColorsOfLines(store, act.Lines);

@@ -54,10 +54,10 @@ bool WriteStartViews(const std::filesystem::path& dir)
   };
   if (LoadRom(store, no_prompt, list, dir).status != LoadStatus::Loaded)
     return false;
-  const std::vector<LevelAct> acts = ActsOfEntry(store, 4, nullptr);
+  const std::vector<EntryView> acts = ViewsOfEntry(store, 4, nullptr);
   if (acts.empty())
     return false;
-  const SceneResult opened = OpenAct(bytes, store, acts.front());
+  const SceneResult opened = OpenView(bytes, store, acts.front());
   if (!opened.Error.empty())
     return false;
   const LevelScene& scene = *opened.Scene;

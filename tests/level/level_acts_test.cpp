@@ -62,9 +62,9 @@ TEST_P(ActsOfEntry_, NamesTheActsInTheGamesOrder)
   const ActsCase& c = GetParam();
   const PaletteStore store = SyntheticLevelStore(c.game, c.image_size);
   std::string why;
-  const std::vector<LevelAct> acts = ActsOfEntry(store, c.entry, &why);
+  const std::vector<EntryView> acts = ViewsOfEntry(store, c.entry, &why);
   std::vector<std::string> names;
-  for (const LevelAct& act : acts)
+  for (const EntryView& act : acts)
     names.push_back(act.Name);
   EXPECT_EQ(names, c.names);
   if (c.names.empty()) {
@@ -78,10 +78,10 @@ TEST_P(ActsOfEntry_, NamesTheActsInTheGamesOrder)
 
 INSTANTIATE_TEST_SUITE_P(Games, ActsOfEntry_, ::testing::ValuesIn(ACTS_CASES));
 
-TEST(ActsOfEntry, ZoneLinesComeFromTheZoneEntrysOwnRows)
+TEST(ViewsOfEntry, ZoneLinesComeFromTheZoneEntrysOwnRows)
 {
   const PaletteStore store = SyntheticLevelStore(3, MIB);
-  const LevelAct act = ActsOfEntry(store, 12, nullptr).at(0); // Hill Top
+  const EntryView act = ViewsOfEntry(store, 12, nullptr).at(0); // Hill Top
   EXPECT_EQ(act.Lines[0], (LineSource{4, 1}));
   EXPECT_EQ(act.Lines[1], (LineSource{12, 1}));
   EXPECT_EQ(act.Lines[2], (LineSource{12, 2}));
@@ -98,7 +98,7 @@ std::uint32_t Argb(const PaletteColor& color)
 TEST(ColorsOfLines, TakesTheStoresCurrentCellsThroughThirtyTwoPerLevel)
 {
   PaletteStore store = SyntheticLevelStore(3, MIB);
-  const LevelAct act = ActsOfEntry(store, 12, nullptr).at(0);
+  const EntryView act = ViewsOfEntry(store, 12, nullptr).at(0);
   store.Slots[store.Entries[12].Slot][2][5] = {7, 3, 1}; // an unsaved edit
   const ViewColors colors = ColorsOfLines(store, act.Lines);
   EXPECT_EQ(colors[2 * 16 + 5], 0xFFE06020u);
@@ -111,7 +111,7 @@ TEST(ColorsOfLines, TakesTheStoresCurrentCellsThroughThirtyTwoPerLevel)
 TEST(ColorsOfLines, ALineWithoutSourceIsMagenta)
 {
   const PaletteStore store = SyntheticLevelStore(3, MIB);
-  LevelAct act = ActsOfEntry(store, 12, nullptr).at(0);
+  EntryView act = ViewsOfEntry(store, 12, nullptr).at(0);
   act.Lines[3] = {};
   act.Lines[1] = {4, 3}; // entry 4 has two lines only
   const ViewColors colors = ColorsOfLines(store, act.Lines);

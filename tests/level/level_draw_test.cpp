@@ -132,7 +132,7 @@ struct DrawCase
   int game;
   SyntheticLevelOptions options;
   std::uint8_t entry;
-  std::size_t act_index; // into ActsOfEntry's list
+  std::size_t act_index; // into ViewsOfEntry's list
   const char* act_name;
   std::uint32_t start_x, start_y; // the camera's start
 };
@@ -250,11 +250,11 @@ TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
   const std::vector<std::uint8_t> image = SyntheticLevelImage(c.game, c.options);
   const PaletteStore store = SyntheticLevelStore(c.game, image.size());
   std::string why;
-  const std::vector<LevelAct> acts = ActsOfEntry(store, c.entry, &why);
+  const std::vector<EntryView> acts = ViewsOfEntry(store, c.entry, &why);
   ASSERT_GT(acts.size(), c.act_index) << why;
-  const LevelAct& act = acts[c.act_index];
+  const EntryView& act = acts[c.act_index];
   EXPECT_EQ(act.Name, c.act_name);
-  SceneResult result = OpenAct(image, store, act);
+  SceneResult result = OpenView(image, store, act);
   ASSERT_EQ(result.Error, "");
   ASSERT_NE(result.Scene, nullptr);
   const std::shared_ptr<const LevelScene> scene = std::move(result.Scene);
@@ -304,7 +304,7 @@ TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
   for (const Rect& rect : rects) {
     SCOPED_TRACE(std::to_string(rect.x) + "," + std::to_string(rect.y));
     for (const PlaneView view : VIEWS) {
-      const SceneResult alone = OpenAct(image, store, act);
+      const SceneResult alone = OpenView(image, store, act);
       ASSERT_NE(alone.Scene, nullptr);
       std::vector<std::uint8_t> drawn(std::size_t{rect.w} * rect.h, 0xEE);
       alone.Scene->ComposeView(rect.x, rect.y, rect.w, rect.h, {view, true}, drawn, rect.w);
@@ -340,8 +340,8 @@ TEST(DrawAct, ABackgroundPlacedAwayDrawsAndCountsWhereItStands)
     SCOPED_TRACE(game);
     const std::vector<std::uint8_t> image = SyntheticLevelImage(game);
     const PaletteStore store = SyntheticLevelStore(game, image.size());
-    const LevelAct act = ActsOfEntry(store, game == 6 ? 25 : 5, nullptr).at(0);
-    SceneResult result = OpenAct(image, store, act);
+    const EntryView act = ViewsOfEntry(store, game == 6 ? 25 : 5, nullptr).at(0);
+    SceneResult result = OpenView(image, store, act);
     ASSERT_NE(result.Scene, nullptr);
     LevelScene& scene = *result.Scene;
     const SyntheticActData data = SyntheticAct(game, act.Zone, act.Act, act.Slot);
@@ -375,7 +375,7 @@ TEST(DrawAct, FirstTileOfChunkZeroIsTileOneOnLineOneInFrontOfTheBackground)
 {
   const std::vector<std::uint8_t> image = SyntheticLevelImage(3);
   const PaletteStore store = SyntheticLevelStore(3, image.size());
-  const SceneResult result = OpenAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
+  const SceneResult result = OpenView(image, store, ViewsOfEntry(store, 5, nullptr).at(0));
   ASSERT_NE(result.Scene, nullptr);
   std::vector<std::uint8_t> fg(32 * 8);
   std::vector<std::uint8_t> both(fg.size());
@@ -415,13 +415,13 @@ TEST(DrawAct, AIZ1IntroAndMainSetsDiffer)
 {
   const std::vector<std::uint8_t> image = SyntheticLevelImage(5);
   const PaletteStore store = SyntheticLevelStore(5, image.size());
-  const SceneResult intro = OpenAct(image, store, ActsOfEntry(store, 11, nullptr).at(0));
-  const SceneResult main = OpenAct(image, store, ActsOfEntry(store, 43, nullptr).at(0));
+  const SceneResult intro = OpenView(image, store, ViewsOfEntry(store, 11, nullptr).at(0));
+  const SceneResult main = OpenView(image, store, ViewsOfEntry(store, 43, nullptr).at(0));
   ASSERT_NE(intro.Scene, nullptr);
   ASSERT_NE(main.Scene, nullptr);
   EXPECT_NE(WholeView(*intro.Scene, PlaneView::Foreground),
             WholeView(*main.Scene, PlaneView::Foreground));
-  EXPECT_EQ(ActsOfEntry(store, 43, nullptr).at(0).Slot, 26);
+  EXPECT_EQ(ViewsOfEntry(store, 43, nullptr).at(0).Slot, 26);
 }
 
 TEST(LevelImage, ActsThatShareDataDecodeItOnce)
@@ -429,7 +429,7 @@ TEST(LevelImage, ActsThatShareDataDecodeItOnce)
   const std::vector<std::uint8_t> image = SyntheticLevelImage(3);
   const PaletteStore store = SyntheticLevelStore(3, image.size());
   LevelImage level(image, store);
-  const std::vector<LevelAct> acts = ActsOfEntry(store, 5, nullptr);
+  const std::vector<EntryView> acts = ViewsOfEntry(store, 5, nullptr);
   ASSERT_EQ(acts.size(), 2u);
   ASSERT_EQ(level.Open(acts[0]).Error, "");
   const std::size_t after_first = level.DecodedStreams();
@@ -504,16 +504,16 @@ TEST_P(BrokenImage, GivesAnErrorNamingTheEntry)
   for (std::size_t i = 0; i < c.bytes.size(); ++i)
     image[c.offset + i] = c.bytes[i];
   const PaletteStore store = SyntheticLevelStore(c.game, image.size());
-  LevelAct act;
+  EntryView act;
   if (c.entry != 0) {
-    act = ActsOfEntry(store, c.entry, nullptr).at(0);
-  } else { // drawn as asked even though ActsOfEntry refuses it
+    act = ViewsOfEntry(store, c.entry, nullptr).at(0);
+  } else { // drawn as asked even though ViewsOfEntry refuses it
     act.Name = "Hydrocity Zone act 1";
     act.Entry = 13;
     act.Zone = 1;
     act.Slot = 2;
   }
-  const SceneResult result = OpenAct(image, store, act);
+  const SceneResult result = OpenView(image, store, act);
   EXPECT_NE(result.Error.find("Entry " + std::to_string(act.Entry)), std::string::npos)
       << result.Error;
   EXPECT_NE(result.Error.find(act.Name), std::string::npos) << result.Error;
@@ -531,7 +531,7 @@ TEST(BrokenImage, EmptyArtLeavesEveryPixelTransparent)
   const std::uint8_t pointer[] = {0x04, 0x09, 0x00, 0x00}; // EHZ's art, now 0 bytes
   std::copy(std::begin(pointer), std::end(pointer), image.begin() + 0x42594);
   const PaletteStore store = SyntheticLevelStore(3, image.size());
-  const SceneResult result = OpenAct(image, store, ActsOfEntry(store, 5, nullptr).at(0));
+  const SceneResult result = OpenView(image, store, ViewsOfEntry(store, 5, nullptr).at(0));
   ASSERT_NE(result.Scene, nullptr);
   for (const std::uint8_t pixel : WholeView(*result.Scene, PlaneView::Both))
     ASSERT_EQ(pixel, PIXEL_TRANSPARENT);
@@ -548,8 +548,8 @@ TEST(BrokenImage, ACutImageNeverCrashes)
       const std::span<const std::uint8_t> image(whole.data(), keep);
       for (std::uint8_t entry :
            {std::uint8_t{4}, std::uint8_t{5}, std::uint8_t{12}, std::uint8_t{25}}) {
-        for (const LevelAct& act : ActsOfEntry(store, entry, nullptr)) {
-          const SceneResult result = OpenAct(image, store, act);
+        for (const EntryView& act : ViewsOfEntry(store, entry, nullptr)) {
+          const SceneResult result = OpenView(image, store, act);
           if (!result.Error.empty()) {
             EXPECT_NE(result.Error.find("Entry"), std::string::npos);
           } else {
@@ -610,8 +610,8 @@ TEST(BrokenImage, LayoutsLargerThanTheFormatHoldsAreDamaged)
     std::copy(c.header.begin(), c.header.end(),
               image.begin() + static_cast<std::ptrdiff_t>(layout));
     const PaletteStore store = SyntheticLevelStore(c.game, image.size());
-    const LevelAct act = ActsOfEntry(store, c.entry, nullptr).at(0);
-    const SceneResult result = OpenAct(image, store, act);
+    const EntryView act = ViewsOfEntry(store, c.entry, nullptr).at(0);
+    const SceneResult result = OpenView(image, store, act);
     EXPECT_NE(result.Error.find(c.message_part), std::string::npos) << result.Error;
     EXPECT_NE(result.Error.find("it is damaged"), std::string::npos) << result.Error;
     EXPECT_EQ(result.Scene, nullptr);
@@ -622,7 +622,7 @@ TEST(BrokenImage, LayoutsLargerThanTheFormatHoldsAreDamaged)
     const std::vector<std::uint8_t> image = SyntheticLevelImage(game, {1, true, true});
     const PaletteStore store = SyntheticLevelStore(game, image.size());
     const SceneResult result =
-        OpenAct(image, store, ActsOfEntry(store, game == 1 ? 5 : 13, nullptr).at(0));
+        OpenView(image, store, ViewsOfEntry(store, game == 1 ? 5 : 13, nullptr).at(0));
     EXPECT_EQ(result.Error, "");
   }
 }

@@ -136,7 +136,7 @@ struct ZonePixel
 
 ZonePixel FindZonePixel(const LevelPreview& preview)
 {
-  const LevelAct& act = *preview.Act();
+  const EntryView& act = *preview.Act();
   const std::optional<QPoint> pixel = VisiblePixel(preview.View(), [&act](std::uint8_t value) {
     return value >= 16 && value < 64 && value % 16 != 0 && act.Lines[value / 16].Entry != 4;
   });
@@ -174,7 +174,7 @@ TEST(LevelPreviewLive, OpensOnTheStartViewAtTwiceTheSizeFollowingTheList)
 
   const LevelView& view = preview.View();
   // The corner of the start view that the level's tables give.
-  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  const SceneResult opened = OpenView(editor.bytes, editor.store, *preview.Act());
   ASSERT_NE(opened.Scene, nullptr);
   const LevelScene& scene = *opened.Scene;
   EXPECT_EQ(view.TopLeftPixel(),
@@ -287,7 +287,7 @@ TEST(LevelPreviewLive, PointingAtASwatchMarksItsPixelsAndCountsThem)
   LevelPreview& preview = editor.Open();
   ASSERT_NE(preview.Act(), nullptr) << preview.Message().toStdString();
   const ZonePixel target = FindZonePixel(preview);
-  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  const SceneResult opened = OpenView(editor.bytes, editor.store, *preview.Act());
   ASSERT_NE(opened.Scene, nullptr);
   const CellUsage usage = opened.Scene->CountUsage().at(0);
   const auto cell = static_cast<std::size_t>((target.line - 1) * 16 + target.color);
@@ -361,7 +361,7 @@ TEST(LevelPreviewLive, PlanesShowTheForegroundTheBackgroundOrBoth)
   editor.Choose(5);
   LevelPreview& preview = editor.Open();
   ASSERT_NE(preview.Act(), nullptr) << preview.Message().toStdString();
-  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  const SceneResult opened = OpenView(editor.bytes, editor.store, *preview.Act());
   ASSERT_NE(opened.Scene, nullptr);
   struct Case
   {
@@ -428,7 +428,7 @@ TEST(LevelPreviewLive, AnEntryThatCannotBeDrawnShowsASentenceWhy)
     LevelPreview& preview = editor.Open();
     EXPECT_EQ(preview.Act(), nullptr);
     std::string why;
-    if (ActsOfEntry(editor.store, static_cast<std::uint8_t>(c.entry), &why).empty())
+    if (ViewsOfEntry(editor.store, static_cast<std::uint8_t>(c.entry), &why).empty())
       EXPECT_EQ(preview.Message().toStdString(), why);
     else
       EXPECT_TRUE(preview.Message().startsWith("Entry 5")) << preview.Message().toStdString();
@@ -458,7 +458,7 @@ TEST(LevelPreviewLive, PaintsTheStartViewBeforeTheWholeActIsDrawn)
   EXPECT_LE(view.RegionsDrawn(), 9u);
 
   // The start view, every pixel in the store's colors.
-  const SceneResult opened = OpenAct(editor.bytes, editor.store, *preview.Act());
+  const SceneResult opened = OpenView(editor.bytes, editor.store, *preview.Act());
   ASSERT_NE(opened.Scene, nullptr);
   const LevelScene& scene = *opened.Scene;
   std::vector<std::uint8_t> start(std::size_t{320} * 224);
