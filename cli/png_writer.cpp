@@ -263,13 +263,22 @@ struct PngStream::State
   bool PutChunk(const char type[4], std::span<const std::uint8_t> data)
   {
     static const Crc32 crc;
-    std::vector<std::uint8_t> head;
-    PutBE32(head, static_cast<std::uint32_t>(data.size()));
-    head.insert(head.end(), type, type + 4);
+    const auto byte = [](std::uint32_t value, int shift) {
+      return static_cast<std::uint8_t>(value >> shift);
+    };
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const std::array<std::uint8_t, 8> head = {byte(size, 24),
+                                              byte(size, 16),
+                                              byte(size, 8),
+                                              byte(size, 0),
+                                              static_cast<std::uint8_t>(type[0]),
+                                              static_cast<std::uint8_t>(type[1]),
+                                              static_cast<std::uint8_t>(type[2]),
+                                              static_cast<std::uint8_t>(type[3])};
     std::uint32_t check = crc.Update(0, head.data() + 4, 4);
     check = crc.Update(check, data.data(), data.size());
-    std::vector<std::uint8_t> tail;
-    PutBE32(tail, check);
+    const std::array<std::uint8_t, 4> tail = {byte(check, 24), byte(check, 16), byte(check, 8),
+                                              byte(check, 0)};
     failed = failed || !sink(head) || (!data.empty() && !sink(data)) || !sink(tail);
     return !failed;
   }
