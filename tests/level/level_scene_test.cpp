@@ -274,8 +274,7 @@ TEST(NameTablePlane, DrawsEachWordsTileWithItsLineFlipsAndPriority)
 {
   std::vector<std::uint8_t> vram(32 * 3, 0);
   for (std::size_t i = 0; i < 32; ++i) // tile 2: color 1 to 8 across each row
-    vram[64 + i] = static_cast<std::uint8_t>((i % 4) * 2 + 1) << 4 |
-                   static_cast<std::uint8_t>((i % 4) * 2 + 2);
+    vram[64 + i] = static_cast<std::uint8_t>(((i % 4) * 2 + 1) << 4 | ((i % 4) * 2 + 2));
   auto tiles = std::make_shared<const TileSet>(vram);
   // Tile 2 plain, then line 3 flipped across with priority; tile 0 is transparent.
   const std::vector<std::uint16_t> words = {2, 0x8000 | 2u << 13 | 0x0800 | 2, 0, 2};
