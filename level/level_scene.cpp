@@ -131,7 +131,8 @@ void AddCounts(const ValueCounts& counts, std::uint64_t times, std::array<std::u
 TileSet::TileSet(std::vector<std::uint8_t> vram)
     : m_vram(std::move(vram)), m_counts(TILE_COUNT), m_counted(TILE_COUNT, false)
 {
-  m_vram.resize(TILE_COUNT * 32, 0);
+  constexpr std::size_t BANK = TILE_COUNT * 32;
+  m_vram.resize(std::max<std::size_t>(1, (m_vram.size() + BANK - 1) / BANK) * BANK, 0);
 }
 
 const std::array<std::uint8_t, 16>& TileSet::ColorCounts(std::uint16_t index) const
@@ -333,8 +334,8 @@ void DrawPiece(const SpritePiece& piece, const TileSet& tiles, std::int64_t x, s
         in_x = piece_width - 1 - in_x;
       // The piece's tiles run down each column first.
       const auto tile = static_cast<std::uint16_t>(piece.Tile + (in_x / 8) * piece.Rows + in_y / 8);
-      const std::uint8_t color =
-          tiles.Pixel(tile, static_cast<unsigned>(in_x % 8), static_cast<unsigned>(in_y % 8));
+      const std::uint8_t color = tiles.BankPixel(piece.Bank, tile, static_cast<unsigned>(in_x % 8),
+                                                 static_cast<unsigned>(in_y % 8));
       if (color != 0)
         out[static_cast<std::size_t>(py - y) * stride + static_cast<std::size_t>(px - x)] =
             static_cast<std::uint8_t>((line + color) | priority);
@@ -438,9 +439,14 @@ void LevelScene::ComposeView(std::uint32_t x, std::uint32_t y, std::uint32_t wid
       if (sprites) {
         // Back to front: the second plane (the background), the first, the sprites. With one
         // plane only, its place among the three keeps the same order against the sprites.
+        // Where no sprite shows, the planes' pair decides alone.
         for (std::uint32_t i = 0; i < width; ++i) {
-          const std::uint8_t layered[3] = {second != nullptr ? back[i] : PIXEL_TRANSPARENT,
-                                           pixels[i], front[i]};
+          const std::uint8_t behind_pixel = second != nullptr ? back[i] : PIXEL_TRANSPARENT;
+          if (!Opaque(front[i])) {
+            pixels[i] = pairs[std::size_t{behind_pixel} << 8 | pixels[i]];
+            continue;
+          }
+          const std::uint8_t layered[3] = {behind_pixel, pixels[i], front[i]};
           int shown = 0;
           pixels[i] = Front(layered, 3, shown);
         }
