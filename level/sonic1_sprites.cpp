@@ -311,22 +311,26 @@ void PlaceBigSpikedBall(const ObjectContext& c, std::uint32_t object, SpriteBuil
   out.AddSprite(object, Sprite(Maps(c, MAP_BIG_BALL), 0, x, y, 0x0396, 4));
 }
 
-// 5C: drawn in screen coordinates, scrolling twice as fast as the camera: where it stands in
-// the start view.
+// 5C: drawn in screen coordinates, scrolling twice as fast as the camera: the pieces the
+// start view shows, where it shows them (no other view of the act has it anywhere).
 void PlacePylon(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
   const std::optional<std::vector<MappingPiece>> frame =
       ReadMappingFrame(c.Image, Maps(c, R(0x11096, 0x1176A)), 0, MappingsFormat::Sonic1);
   if (!frame)
     return;
-  // The console's sprite X has 9 bits: each piece wraps on its own.
+  // The console's sprite X has 9 bits: each piece wraps on its own; 80h, 80h is the screen's
+  // top-left corner.
   for (MappingPiece piece : *frame) {
-    const std::int32_t vdp_x = (-2 * c.CameraX + piece.X) & 0x1FF;
-    const std::int32_t vdp_y = 0x100 - ((2 * c.CameraY) & 0x3F) + piece.Y;
+    const std::int32_t x = ((-2 * c.CameraX + piece.X) & 0x1FF) - 0x80;
+    const std::int32_t y = 0x100 - ((2 * c.CameraY) & 0x3F) + piece.Y - 0x80;
+    if (x >= static_cast<std::int32_t>(START_VIEW_WIDTH) || x + piece.Columns * 8 <= 0 ||
+        y >= static_cast<std::int32_t>(START_VIEW_HEIGHT) || y + piece.Rows * 8 <= 0)
+      continue;
     piece.X = 0;
     piece.Y = 0;
-    SpriteSpec at = Sprite(0, 0, c.CameraX + vdp_x - 0x80, c.CameraY + vdp_y - 0x80, 0x83CC, 0);
-    out.AddPieces(object, std::span(&piece, 1), at);
+    out.AddPieces(object, std::span(&piece, 1),
+                  Sprite(0, 0, c.CameraX + x, c.CameraY + y, 0x83CC, 0));
   }
 }
 
