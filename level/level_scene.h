@@ -99,8 +99,21 @@ public:
     const std::uint8_t pair = m_vram[at];
     return x % 2 == 0 ? static_cast<std::uint8_t>(pair >> 4) : static_cast<std::uint8_t>(pair & 15);
   }
+  // The 4 bytes (8 pixels, two a byte) of row `y` (0-7) of tile `index` (its low 11 bits) of
+  // bank `bank`, or nullptr in a bank past the last.
+  const std::uint8_t* TileRow(std::uint16_t bank, std::uint16_t index, unsigned y) const
+  {
+    const std::size_t at = (std::size_t{bank} * TILE_COUNT + (index & 0x7FFu)) * 32 + y * 4;
+    return at < m_vram.size() ? m_vram.data() + at : nullptr;
+  }
   // How many of a bank-0 tile's pixels have each color number, counted when first asked for.
-  const std::array<std::uint8_t, 16>& ColorCounts(std::uint16_t index) const;
+  const std::array<std::uint8_t, 16>& ColorCounts(std::uint16_t index) const
+  {
+    return BankColorCounts(0, index);
+  }
+  // The same for a tile of bank `bank`; all color 0 in a bank past the last.
+  const std::array<std::uint8_t, 16>& BankColorCounts(std::uint16_t bank,
+                                                      std::uint16_t index) const;
   // The bank-0 tile of a name-table word (tile, flips, line, priority) as 8x8 plane pixels
   // into `out`, `stride` bytes a row.
   void Paint(std::uint16_t word, std::uint8_t* out, std::size_t stride) const;
@@ -326,6 +339,7 @@ private:
   std::unique_ptr<Plane> m_background;
   mutable std::vector<CellUsage> m_usage; // empty until counted
   mutable std::vector<std::uint8_t> m_scratch;
+  mutable std::vector<std::uint64_t> m_blocks; // per row of a strip, the sprites' blocks
 };
 
 // Regions of a scene's view, REGION_SIZE pixels a side, each drawn when first asked for and

@@ -181,7 +181,7 @@ struct ChildSprite
   std::int16_t Dx = 0; // from the object's position; mirrored with the object's flips
   std::int16_t Dy = 0;
   std::uint8_t Priority = 4;
-  PerRelease Maps{};                // 0: the rule's
+  PerRelease Maps{};                               // 0: the rule's
   std::optional<std::uint16_t> Art = std::nullopt; // nothing: the rule's
 };
 

@@ -266,6 +266,9 @@ TEST(SpriteDrawing, FramesMatchADrawingFromTheirBytesInEveryFlipArtWordAndPriori
     parts.SpriteTiles = sprites.Tiles;
     parts.Sprites = std::move(sprites.Pieces);
     parts.Objects = std::move(sprites.Objects);
+    // A second band from a row that cuts through pieces, as a water line does.
+    constexpr std::uint32_t WATER = 137;
+    parts.Bands = {{0, {}}, {WATER, {}}};
     const LevelScene scene(std::move(parts));
     std::vector<std::uint8_t> view(std::size_t{W} * H);
     scene.ComposeView(0, 0, W, H, {}, view, W);
@@ -278,7 +281,7 @@ TEST(SpriteDrawing, FramesMatchADrawingFromTheirBytesInEveryFlipArtWordAndPriori
     });
     int wrong = 0;
     int sprite_pixels = 0;
-    CellUsage counted;
+    CellUsage counted[2];
     for (std::uint32_t y = 0; y < H; ++y)
       for (std::uint32_t x = 0; x < W; ++x) {
         std::uint8_t sprite = T;
@@ -293,7 +296,7 @@ TEST(SpriteDrawing, FramesMatchADrawingFromTheirBytesInEveryFlipArtWordAndPriori
         }
         if (sprite != T) {
           ++sprite_pixels;
-          ++counted.Sprites[sprite & 0x7F];
+          ++counted[y < WATER ? 0 : 1].Sprites[sprite & 0x7F];
         }
         const std::uint8_t want = Composed(bg[y * W + x], fg[y * W + x], sprite);
         if (view[y * W + x] != want && ++wrong < 5)
@@ -307,7 +310,8 @@ TEST(SpriteDrawing, FramesMatchADrawingFromTheirBytesInEveryFlipArtWordAndPriori
       }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(sprite_pixels, 5000); // the picture is no empty one
-    EXPECT_EQ(scene.CountUsage().at(0).Sprites, counted.Sprites);
+    EXPECT_EQ(scene.CountUsage().at(0).Sprites, counted[0].Sprites);
+    EXPECT_EQ(scene.CountUsage().at(1).Sprites, counted[1].Sprites);
   }
 }
 

@@ -178,13 +178,14 @@ using CueList = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
 
 } // namespace
 
-std::vector<std::uint8_t> Sonic1SpriteImage(int game)
+std::vector<std::uint8_t> Sonic1SpriteImage(int game, const SyntheticLevelOptions& level_options,
+                                            std::size_t crowd)
 {
   using namespace sonic1_sprites;
   if (game != 1 && game != 2)
     throw std::out_of_range("Sonic 1 sprite images are games 1 and 2");
   const Sonic1Places& at = PLACES[game - 1];
-  const std::vector<std::uint8_t> level = SyntheticLevelImage(game);
+  const std::vector<std::uint8_t> level = SyntheticLevelImage(game, level_options);
   RomImage image(level.size());
   image.Put(0, level);
 
@@ -253,8 +254,15 @@ std::vector<std::uint8_t> Sonic1SpriteImage(int game)
 
   // The layouts' index: every slot's two lists empty but Green Hill act 1's first.
   const std::vector<std::uint8_t> empty = LayoutBytes(LayoutFormat::Sonic1, {});
-  const std::vector<std::uint8_t> green_hill =
-      LayoutBytes(LayoutFormat::Sonic1, GreenHill1Layout());
+  std::vector<LayoutObject> objects = GreenHill1Layout();
+  const std::int32_t width = level_options.Largest ? 16384 : 992;
+  for (std::size_t k = 0; k < crowd; ++k) {
+    LayoutObject copy = objects[k % 5];
+    copy.X = 0x40 + static_cast<std::int32_t>(k * static_cast<std::size_t>(width - 0x80) / crowd);
+    copy.Y = 0x80 + static_cast<std::int32_t>(k * 37 % 0x180);
+    objects.push_back(copy);
+  }
+  const std::vector<std::uint8_t> green_hill = LayoutBytes(LayoutFormat::Sonic1, objects);
   const std::size_t empty_at = OBJECTS + 0x100;
   const std::size_t green_hill_at = empty_at + empty.size();
   image.Put(empty_at, empty).Put(green_hill_at, green_hill);

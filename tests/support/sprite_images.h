@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "level/sprites.h"
+#include "tests/support/level_images.h"
 
 // The bytes of a mappings table of `frames` in `format`: the offset words, then the frames.
 std::vector<std::uint8_t> MappingsBytes(MappingsFormat format,
@@ -55,5 +56,8 @@ std::vector<std::vector<MappingPiece>> Frames();
 // A Sonic 1 image (game 1 or 2) from SyntheticLevelImage with sprites: the load-cue table at
 // the game's address with the real cue numbers (the zones' level art and the sprites' art),
 // Sonic's mappings, cues and art, the mappings of the objects GreenHill1Layout uses and the
-// object layouts' index. The checksum is right.
-std::vector<std::uint8_t> Sonic1SpriteImage(int game);
+// object layouts' index. `crowd` more copies of GreenHill1Layout's first five objects follow
+// it, spread across the act's width near the start's rows (for measuring). The checksum is
+// right.
+std::vector<std::uint8_t> Sonic1SpriteImage(int game, const SyntheticLevelOptions& level = {},
+                                            std::size_t crowd = 0);
