@@ -385,7 +385,7 @@ void LevelPreview::ShowAct(int index)
   const QString note = FromStoreText(m_acts[static_cast<std::size_t>(index)].Note);
   m_note->setText(note);
   m_note->setVisible(!note.isEmpty());
-  m_pixel_label->clear();
+  ShowStatus(m_pixel_label, {});
   PointSwatch(m_pointed_row, m_pointed_index);
 }
 
@@ -397,8 +397,8 @@ void LevelPreview::ShowMessage(const QString& text)
   m_view->SetScene(nullptr);
   m_view->SetMarkedCells({});
   m_note->hide();
-  m_pixel_label->clear();
-  m_usage_label->clear();
+  ShowStatus(m_pixel_label, {});
+  ShowStatus(m_usage_label, {});
   UpdateActText();
   UpdateObjectsText();
 }
@@ -499,6 +499,13 @@ void LevelPreview::SetZoom(int zoom)
   UpdateActText();
 }
 
+void LevelPreview::ShowStatus(QLabel* label, const QString& text)
+{
+  label->setText(text);
+  // An empty part of the status line leaves its room to the others.
+  label->setVisible(!text.isEmpty());
+}
+
 void LevelPreview::UpdateObjectsText()
 {
   const LevelScene* scene = Scene();
@@ -518,9 +525,13 @@ void LevelPreview::UpdateObjectsText()
     text = "Sprites not drawn: " + FromStoreText(scene->SpriteProblem());
   else if (!unknown.isEmpty()) {
     std::sort(ids.begin(), ids.end());
+    // A few ids name the kinds; the tooltip has every object.
+    constexpr std::size_t NAMED = 8;
     QStringList named;
-    for (const std::uint16_t id : ids)
-      named.append(QString("%1").arg(id, 2, 16, QChar('0')).toUpper());
+    for (std::size_t i = 0; i < ids.size() && i < NAMED; ++i)
+      named.append(QString("%1").arg(ids[i], 2, 16, QChar('0')).toUpper());
+    if (ids.size() > NAMED)
+      named.append(QString("and %1 more ids").arg(ids.size() - NAMED));
     text = QString("Not drawn: %1 %2 the object table does not know (%3)")
                .arg(unknown.size())
                .arg(unknown.size() == 1 ? "object" : "objects")
@@ -572,7 +583,7 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
   const std::optional<ScenePixel> info =
       pixel && scene != nullptr ? m_view->PixelInfo(*pixel) : std::nullopt;
   if (!info) {
-    m_pixel_label->clear();
+    ShowStatus(m_pixel_label, {});
     emit SwatchPointed(0, 0);
     return;
   }
@@ -602,16 +613,17 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
   const int row = RowOfScreenLine(info->Band, line);
   if (levels != nullptr && row == 0)
     text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
+  // On a sprite, the object it draws comes first: a narrow window cuts the line's end.
   if (info->Layer == PixelLayer::Sprite && info->Object >= 0 &&
       static_cast<std::size_t>(info->Object) < scene->Objects().size()) {
     const SceneObject& object = scene->Objects()[static_cast<std::size_t>(info->Object)];
-    text += "; " + FromStoreText(object.Name);
+    QString named = FromStoreText(object.Name);
     if (!object.Character)
-      text +=
+      named +=
           QString(" (object %1)").arg(QString("%1").arg(object.Id, 2, 16, QChar('0')).toUpper());
-    text += QString(" at %1, %2").arg(object.X).arg(object.Y);
+    text = QString("%1 at %2, %3. ").arg(named).arg(object.X).arg(object.Y) + text;
   }
-  m_pixel_label->setText(text);
+  ShowStatus(m_pixel_label, text);
   emit SwatchPointed(row, row != 0 ? color : 0);
 }
 
@@ -630,7 +642,7 @@ void LevelPreview::PointSwatch(int row, int index)
   const LevelScene* scene = Scene();
   if (row == 0 || scene == nullptr) {
     m_view->SetMarkedCells({});
-    m_usage_label->clear();
+    ShowStatus(m_usage_label, {});
     return;
   }
   // The cells the swatch paints, band by band, and their pixels (counted once per act).
@@ -652,17 +664,17 @@ void LevelPreview::PointSwatch(int row, int index)
   m_view->SetMarkedCells(std::move(cells));
   const QString swatch = QString("Line %1, color %2").arg(row).arg(index);
   if (!on_lines)
-    m_usage_label->setText(swatch + ": not on this act's screen lines.");
+    ShowStatus(m_usage_label, swatch + ": not on this act's screen lines.");
   else if (foreground + background + sprites == 0)
-    m_usage_label->setText(swatch + ": no pixel of this act uses it.");
+    ShowStatus(m_usage_label, swatch + ": no pixel of this act uses it.");
   else
-    m_usage_label->setText(QString("%1: %2 pixels use it, %3 in the foreground, %4 in the "
-                                   "background and %5 in sprites.")
-                               .arg(swatch)
-                               .arg(foreground + background + sprites)
-                               .arg(foreground)
-                               .arg(background)
-                               .arg(sprites));
+    ShowStatus(m_usage_label, QString("%1: %2 pixels use it, %3 in the foreground, %4 in the "
+                                      "background and %5 in sprites.")
+                                  .arg(swatch)
+                                  .arg(foreground + background + sprites)
+                                  .arg(foreground)
+                                  .arg(background)
+                                  .arg(sprites));
 }
 
 void LevelPreview::ShowWindow()

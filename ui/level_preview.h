@@ -120,6 +120,8 @@ private:
   void Recolor();
   void UpdateActText();
   void UpdateObjectsText();
+  // Sets a part of the status line; an empty part is hidden.
+  void ShowStatus(QLabel* label, const QString& text);
   void PixelPointed(std::optional<QPoint> pixel);
   void PixelClicked(QPoint pixel);
   // The screen lines (1-4) that swatch row `row` of the grid fills in band `band`.

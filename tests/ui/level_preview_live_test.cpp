@@ -570,14 +570,14 @@ TEST(LevelPreviewLive, HoverNamesASpritesObjectAndTheStatusLineListsTheUnknownOn
     std::string name;
     QString says;
   };
-  const Case cases[] = {{"Sonic", "; Sonic at 256, 288"},
-                        {"monitor", "; monitor (object 26) at 384, 304"}};
+  const Case cases[] = {{"Sonic", "Sonic at 256, 288. Pixel "},
+                        {"monitor", "monitor (object 26) at 384, 304. Pixel "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<QPoint> pixel = SpritePixelOf(preview, c.name);
     ASSERT_TRUE(pixel.has_value());
     Hover(preview, *pixel);
-    EXPECT_TRUE(preview.PixelText().endsWith(c.says)) << preview.PixelText().toStdString();
+    EXPECT_TRUE(preview.PixelText().startsWith(c.says)) << preview.PixelText().toStdString();
     // The color comes first, as for any pixel.
     EXPECT_TRUE(preview.PixelText().contains(": red ")) << preview.PixelText().toStdString();
   }
@@ -587,7 +587,7 @@ TEST(LevelPreviewLive, HoverNamesASpritesObjectAndTheStatusLineListsTheUnknownOn
   ASSERT_TRUE(plane.has_value());
   if (preview.View().PixelInfo(*plane)->Layer != PixelLayer::Sprite) {
     Hover(preview, *plane);
-    EXPECT_FALSE(preview.PixelText().contains(" at ")) << preview.PixelText().toStdString();
+    EXPECT_TRUE(preview.PixelText().startsWith("Pixel ")) << preview.PixelText().toStdString();
   }
   // The object no table knows has no pixel to point at: the status line counts it and its
   // tooltip says where it stands.
