@@ -55,22 +55,31 @@ inline std::uint8_t Front(const std::uint8_t* pixels, int count, int& shown)
 }
 
 // The view value of every pair of a background pixel and a foreground pixel, by
-// `background << 8 | foreground`: the composition of two planes is one look-up a pixel.
-const std::array<std::uint8_t, 1u << 16>& PlanePairs()
+// `background << 8 | foreground`, and whether the pixel shown has the priority bit: the
+// composition of two planes is one look-up a pixel, and a sprite's pixel goes in front of the
+// pair's unless the pair shows a high pixel and the sprite's is low.
+struct PairTables
 {
-  static const std::array<std::uint8_t, 1u << 16> table = [] {
-    std::array<std::uint8_t, 1u << 16> pairs{};
+  std::array<std::uint8_t, 1u << 16> value;
+  std::array<bool, 1u << 16> high;
+};
+
+const PairTables& PlanePairs()
+{
+  static const PairTables tables = [] {
+    PairTables made{};
     for (std::size_t bg = 0; bg < 256; ++bg) {
       for (std::size_t fg = 0; fg < 256; ++fg) {
         const std::uint8_t pixels[2] = {static_cast<std::uint8_t>(bg),
                                         static_cast<std::uint8_t>(fg)};
         int shown = 0;
-        pairs[bg << 8 | fg] = Front(pixels, 2, shown);
+        made.value[bg << 8 | fg] = Front(pixels, 2, shown);
+        made.high[bg << 8 | fg] = shown >= 0 && High(pixels[shown]);
       }
     }
-    return pairs;
+    return made;
   }();
-  return table;
+  return tables;
 }
 
 // A run of positions along one axis that lies in one cell of a plane (or outside it).
@@ -562,7 +571,8 @@ void LevelScene::ComposeView(std::uint32_t x, std::uint32_t y, std::uint32_t wid
   m_blocks.resize(std::size_t{strip} * words);
   std::uint8_t* behind = m_scratch.data();
   std::uint8_t* sprite_layer = behind + std::size_t{strip} * width;
-  const auto& pairs = PlanePairs();
+  const auto& pairs = PlanePairs().value;
+  const auto& pair_high = PlanePairs().high;
   for (std::uint32_t done = 0; done < height; done += strip) {
     const std::uint32_t rows = std::min(strip, height - done);
     std::uint8_t* target = out.data() + std::size_t{done} * out_stride;
@@ -594,13 +604,10 @@ void LevelScene::ComposeView(std::uint32_t x, std::uint32_t y, std::uint32_t wid
           continue;
         }
         for (std::uint32_t i = start; i < end; ++i) {
-          if (!Opaque(front[i])) {
-            pixels[i] = pairs[std::size_t{back[i]} << 8 | pixels[i]];
-            continue;
-          }
-          const std::uint8_t layered[3] = {back[i], pixels[i], front[i]};
-          int shown = 0;
-          pixels[i] = Front(layered, 3, shown);
+          const std::size_t pair = std::size_t{back[i]} << 8 | pixels[i];
+          const std::uint8_t sprite = front[i];
+          pixels[i] = Opaque(sprite) && (High(sprite) || !pair_high[pair]) ? ViewValue(sprite)
+                                                                           : pairs[pair];
         }
       }
     }
