@@ -58,16 +58,17 @@ std::optional<std::string> ParseOptions(const CommandInfo& command,
         return "the option " + name + " needs a value";
       value = args[++i];
     }
-    std::optional<std::string>* target = name == "--entry"    ? &options.entry
-                                         : name == "--format" ? &options.format
-                                         : name == "--out"    ? &options.out
-                                         : name == "--scale"  ? &options.scale
-                                         : name == "--labels" ? &options.labels
-                                         : name == "--game"   ? &options.game
-                                         : name == "--act"    ? &options.act
-                                         : name == "--view"   ? &options.view
-                                         : name == "--plane"  ? &options.plane
-                                                              : &options.cell;
+    std::optional<std::string>* target = name == "--entry"     ? &options.entry
+                                         : name == "--format"  ? &options.format
+                                         : name == "--out"     ? &options.out
+                                         : name == "--scale"   ? &options.scale
+                                         : name == "--labels"  ? &options.labels
+                                         : name == "--game"    ? &options.game
+                                         : name == "--act"     ? &options.act
+                                         : name == "--view"    ? &options.view
+                                         : name == "--plane"   ? &options.plane
+                                         : name == "--sprites" ? &options.sprites
+                                                               : &options.cell;
     *target = std::move(*value);
   }
   return std::nullopt;

@@ -15,7 +15,8 @@ inline constexpr int GAME_COUNT = 6;
 struct Options
 {
   std::vector<std::string> positionals;
-  std::optional<std::string> entry, format, out, scale, labels, game, cell, act, view, plane;
+  std::optional<std::string> entry, format, out, scale, labels, game, cell, act, view, plane,
+      sprites;
   bool all = false;
   bool json = false;
   bool dry_run = false;

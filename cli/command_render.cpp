@@ -23,29 +23,42 @@ namespace qvpal_cli {
 
 extern const std::string_view RENDER_HELP =
     R"(Usage: qvpal render IMAGE --entry K [--act N] [--view start|whole] [--plane fg|bg|both]
-                    [--scale 1..4] --out FILE.png [--game N] [--labels DIR]
-       qvpal render IMAGE --entry K [--act N] --usage [--json] [--game N] [--labels DIR]
+                    [--sprites on|off] [--scale 1..4] --out FILE.png [--game N]
+                    [--labels DIR]
+       qvpal render IMAGE --entry K [--act N] --usage [--sprites on|off] [--json] [--game N]
+                    [--labels DIR]
 
-Draws an act that palette entry K paints, from the level art in the image, in the colors the
-image holds: screen line 1 from the character palette, lines 2 to 4 from the zone's entry,
-each color shown as 32 x level like the editor's swatches. Pixels where no tile shows take the
-backdrop, line 3 color 0. A screen line that has no palette shows magenta.
+Draws an act that palette entry K paints, from the level art and the sprites in the image, in
+the colors the image holds: screen line 1 from the character palette, lines 2 to 4 from the
+zone's entry, each color shown as 32 x level like the editor's swatches. Pixels where no tile
+shows take the backdrop, line 3 color 0. A screen line that has no palette shows magenta.
 
 A zone entry paints its acts (--act N picks one, 1 by default, in the order the error for a
 wrong N lists them); a character entry (the Sonic palette) paints the first zone.
 
   --view start   the 320 x 224 pixels the player sees first, at the start camera (default)
-  --view whole   the whole act: its limits or its layout, whichever is smaller
+  --view whole   the whole act: its limits or its layout, whichever is smaller, with every
+                 object of the act
   --plane P      fg, bg or both (default): both compose in the console's order, background
-                 low, foreground low, background high, foreground high
+                 low, foreground low, sprites low, background high, foreground high, sprites
+                 high
+  --sprites S    on (default): the character standing at the start and the act's objects;
+                 off: the planes alone
   --scale S      each pixel as an S x S square, 1 (default) to 4
   --out FILE     the PNG to write
-  --usage        instead of a picture, how many pixels of the act (each plane as stored)
-                 show each of the 64 cells: the cells it never shows are safe to repurpose
+  --usage        instead of a picture, how many pixels of the act show each of the 64 cells,
+                 per plane as stored and for the sprites apart, and the act's objects: the
+                 cells no drawn pixel shows are safe to repurpose as far as what is drawn goes
   --json         the usage as JSON
 
-Not drawn: objects and sprites, animated tiles (the art's own tiles show in their slots),
-scrolling and parallax (the background is drawn as stored), water palettes.
+Sprites: the character stands at the start in his standing frame, and every object of the
+act's layout stands at its layout point in the frame it shows at rest (art the game loads
+later, such as the signpost's, drawn from that art). Objects the game's object table does not
+know are listed by --usage (id and position), not drawn. The console's limits of 80 sprites a
+screen and 20 a line are not reproduced: every sprite is drawn.
+
+Not drawn: animated tiles (the art's own tiles show in their slots), scrolling and parallax
+(the background is drawn as stored), objects the table does not know.
 
 Only what is asked for is drawn: the start view costs the decoding of the act's data and its
 320 x 224 pixels; the whole act is drawn and written a band of rows at a time.
@@ -101,13 +114,19 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
           << ", \"line\": " << cell / 16 + 1 << ", \"color\": " << cell % 16
           << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line}
           << ", \"foreground\": " << usage.Foreground[cell]
-          << ", \"background\": " << usage.Background[cell] << "}";
+          << ", \"background\": " << usage.Background[cell]
+          << ", \"sprites\": " << usage.Sprites[cell] << "}";
     }
     out << "\n]";
     return;
   }
-  out << "line color  from           foreground  background\n";
+  out << "line color  from           foreground  background     sprites\n";
   std::vector<std::string> unused;
+  const auto right = [](std::uint64_t count, std::size_t width) {
+    std::string text = std::to_string(count);
+    text.insert(0, text.size() < width ? width - text.size() : 0, ' ');
+    return text;
+  };
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
     const LineSource source = CellSource(lines, cell);
     std::string from = source.Entry == 0 ? "none"
@@ -118,12 +137,10 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
     std::string color = std::to_string(cell % 16);
     color.resize(7, ' ');
     from.resize(15, ' ');
-    std::string fg = std::to_string(usage.Foreground[cell]);
-    fg.insert(0, fg.size() < 10 ? 10 - fg.size() : 0, ' ');
-    std::string bg = std::to_string(usage.Background[cell]);
-    bg.insert(0, bg.size() < 12 ? 12 - bg.size() : 0, ' ');
-    out << row << color << from << fg << bg << "\n";
-    if (cell % 16 != 0 && usage.Foreground[cell] == 0 && usage.Background[cell] == 0)
+    out << row << color << from << right(usage.Foreground[cell], 10)
+        << right(usage.Background[cell], 12) << right(usage.Sprites[cell], 12) << "\n";
+    if (cell % 16 != 0 && usage.Foreground[cell] == 0 && usage.Background[cell] == 0 &&
+        usage.Sprites[cell] == 0)
       unused.push_back(std::to_string(cell / 16 + 1) + "." + std::to_string(cell % 16));
   }
   out << "color 0 of each line is transparent in tiles; line 3 color 0 is the backdrop\n";
@@ -135,17 +152,134 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
   out << "\n";
 }
 
-// The pixels of each cell, per plane. A picture in one band (most acts and screens) gives one
-// table; a picture with water gives one for the rows above the line and one below it, each
-// under its own screen lines. The JSON's "cells" are the first band's, for one band the whole
-// picture's, and "bands" has every band's.
-void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::ostream& out)
+std::string Hex(std::uint32_t value)
 {
-  const std::vector<CellUsage>& usage = scene.CountUsage();
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), DIGITS[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  if (text.size() < 2)
+    text.insert(text.begin(), '0');
+  return text;
+}
+
+// How many objects of each id were drawn, showed nothing at rest, or were not known.
+struct IdCount
+{
+  std::uint16_t id = 0;
+  std::string name;
+  std::size_t drawn = 0, hidden = 0, unknown = 0;
+};
+
+std::vector<IdCount> CountById(const std::vector<SceneObject>& objects)
+{
+  std::vector<IdCount> counts;
+  for (const SceneObject& object : objects) {
+    if (object.Character)
+      continue;
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&](const IdCount& count) { return count.id == object.Id; });
+    if (found == counts.end()) {
+      counts.push_back({object.Id, object.Name, 0, 0, 0});
+      found = counts.end() - 1;
+    }
+    if (found->name.empty())
+      found->name = object.Name;
+    (object.Shown == ObjectShown::Drawn    ? found->drawn
+     : object.Shown == ObjectShown::Hidden ? found->hidden
+                                           : found->unknown)++;
+  }
+  std::sort(counts.begin(), counts.end(),
+            [](const IdCount& a, const IdCount& b) { return a.id < b.id; });
+  return counts;
+}
+
+// The act's objects: the characters, how many of the layout's were drawn, and each one the
+// table does not know (by id and position), which is not drawn.
+void PrintObjects(const LevelScene& scene, bool json, std::ostream& out)
+{
+  const std::vector<SceneObject>& objects = scene.Objects();
+  std::size_t drawn = 0, hidden = 0, unknown = 0, layout = 0;
+  std::vector<std::string> characters;
+  for (const SceneObject& object : objects) {
+    if (object.Character) {
+      if (object.Shown == ObjectShown::Drawn)
+        characters.push_back(object.Name);
+      continue;
+    }
+    ++layout;
+    (object.Shown == ObjectShown::Drawn    ? drawn
+     : object.Shown == ObjectShown::Hidden ? hidden
+                                           : unknown)++;
+  }
+  if (json) {
+    out << ", \"objects\": {\"characters\": [";
+    for (std::size_t i = 0; i < characters.size(); ++i)
+      out << (i == 0 ? "" : ", ") << JsonString(characters[i]);
+    out << "], \"layout\": " << layout << ", \"drawn\": " << drawn << ", \"hidden\": " << hidden
+        << ", \"unknown\": " << unknown << ", \"by_id\": [";
+    bool first = true;
+    for (const IdCount& count : CountById(objects)) {
+      out << (first ? "\n" : ",\n") << "  {\"id\": " << count.id
+          << ", \"name\": " << JsonString(count.name) << ", \"drawn\": " << count.drawn
+          << ", \"hidden\": " << count.hidden << ", \"unknown\": " << count.unknown << "}";
+      first = false;
+    }
+    out << "], \"not_known\": [";
+    first = true;
+    for (const SceneObject& object : objects) {
+      if (object.Character || object.Shown != ObjectShown::Unknown)
+        continue;
+      out << (first ? "\n" : ",\n") << "  {\"id\": " << object.Id
+          << ", \"subtype\": " << int{object.Subtype} << ", \"x\": " << object.X
+          << ", \"y\": " << object.Y << "}";
+      first = false;
+    }
+    out << "]}";
+    if (!scene.SpriteProblem().empty())
+      out << ", \"sprite_problem\": " << JsonString(scene.SpriteProblem());
+    return;
+  }
+  if (!scene.SpriteProblem().empty())
+    out << "sprites not drawn: " << scene.SpriteProblem() << "\n";
+  out << "characters: ";
+  if (characters.empty())
+    out << "none";
+  for (std::size_t i = 0; i < characters.size(); ++i)
+    out << (i == 0 ? "" : ", ") << characters[i];
+  out << "\nobjects of the layout: " << layout << ", " << drawn << " drawn, " << hidden
+      << " showing nothing at rest, " << unknown << " not known\n";
+  if (unknown == 0)
+    return;
+  out << "not known, so not drawn (id at x,y):";
+  std::size_t listed = 0;
+  for (const SceneObject& object : objects) {
+    if (object.Character || object.Shown != ObjectShown::Unknown)
+      continue;
+    out << (listed++ == 0 ? " " : ", ") << Hex(object.Id) << " at " << object.X << "," << object.Y;
+  }
+  out << "\n";
+}
+
+// The pixels of each cell, per plane and for the sprites. A picture in one band (most acts and
+// screens) gives one table; a picture with water gives one for the rows above the line and one
+// below it, each under its own screen lines. The JSON's "cells" are the first band's, for one
+// band the whole picture's, and "bands" has every band's. Without sprites the sprites count
+// nothing and no object is listed.
+void PrintUsage(const EntryView& act, const LevelScene& scene, bool sprites, bool json,
+                std::ostream& out)
+{
+  std::vector<CellUsage> usage = scene.CountUsage();
+  if (!sprites)
+    for (CellUsage& band : usage)
+      band.Sprites.fill(0);
   const std::vector<ColorBand>& bands = scene.Bands();
   if (json) {
     out << "{\"entry\": " << int{act.Entry} << ", \"act\": " << JsonString(act.Name)
-        << ", \"width\": " << scene.Width() << ", \"height\": " << scene.Height();
+        << ", \"width\": " << scene.Width() << ", \"height\": " << scene.Height()
+        << ", \"sprites\": " << (sprites ? "true" : "false");
     if (!act.Note.empty())
       out << ", \"note\": " << JsonString(act.Note);
     out << ", \"cells\": ";
@@ -156,7 +290,10 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::o
       PrintUsageCells(bands[band].Lines, usage[band], true, out);
       out << "}";
     }
-    out << "\n]}\n";
+    out << "\n]";
+    if (sprites)
+      PrintObjects(scene, true, out);
+    out << "}\n";
     return;
   }
   out << "entry " << int{act.Entry} << ", " << act.Name << ": " << scene.Width() << " x "
@@ -169,6 +306,8 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::o
           << BandRows(scene, band) << ":\n";
     PrintUsageCells(bands[band].Lines, usage[band], false, out);
   }
+  if (sprites)
+    PrintObjects(scene, false, out);
 }
 
 // Rectangle (x, y, width, height) of the scene's view at `scale`, as PNG bytes handed to `put`
@@ -231,6 +370,10 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
     return Usage(err, "render", "give one IMAGE");
   if (!options.entry)
     return Usage(err, "render", "--entry K is needed");
+  const std::string sprites_name = options.sprites.value_or("on");
+  if (sprites_name != "on" && sprites_name != "off")
+    return Usage(err, "render", "--sprites takes on or off, not '" + sprites_name + "'");
+  const bool sprites = sprites_name == "on";
   if (options.usage) {
     if (options.out || options.view || options.plane || options.scale)
       return Usage(err, "render",
@@ -297,7 +440,7 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
   }
   const LevelScene& scene = *opened.Scene;
   if (options.usage) {
-    PrintUsage(act, scene, options.json, out);
+    PrintUsage(act, scene, sprites, options.json, out);
     out.flush();
     return out ? EXIT_OK : EXIT_FAILED;
   }
@@ -320,7 +463,7 @@ int RunRender(const Options& options, const fs::path& program_dir, std::ostream&
   }
   const std::vector<BandColors> colors = ColorsOfScene(store, scene);
   const FilePieces png = [&](const ByteSink& put) {
-    return WriteView(scene, x0, y0, width, height, {plane, true}, s, colors, put);
+    return WriteView(scene, x0, y0, width, height, {plane, sprites}, s, colors, put);
   };
   // Never over the image itself, by file identity: a link to it counts too.
   if (!OutputFiles(PathFromUtf8(path)).Write(PathFromUtf8(*options.out), png, &error)) {

@@ -33,8 +33,8 @@ Commands:
   import IMAGE FILE       replace one palette's colors from a palette file and save
   diff IMAGE_A IMAGE_B    every color that differs between two images of one game
   check IMAGE             the header, the palette table and the header checksum
-  render IMAGE            an act's level art in an entry's colors, as PNG, or how many of
-                          its pixels show each color
+  render IMAGE            an act's level art and sprites in an entry's colors, as PNG, or
+                          how many of its pixels show each color
 
 Formats (--format, else taken from the file's extension):
   text  the editor's clipboard text: "QVTP_" and 192 digits (.txt)
@@ -67,7 +67,7 @@ const CommandInfo COMMANDS[] = {
     {"diff", DIFF_HELP, "--game --labels --json "},
     {"check", CHECK_HELP, "--game --labels "},
     {"render", RENDER_HELP,
-     "--game --labels --entry --act --view --plane --scale --out --usage --json "},
+     "--game --labels --entry --act --view --plane --sprites --scale --out --usage --json "},
 };
 
 const CommandInfo* FindCommand(std::string_view name)

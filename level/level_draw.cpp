@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "level/act_sprites.h"
 #include "level/level_games.h"
 #include "level/level_picture.h"
 
@@ -257,6 +258,10 @@ SceneResult LevelImage::Open(const EntryView& act)
       static_cast<std::int32_t>(data.BackgroundX.value_or(camera_x) - camera_x),
       static_cast<std::int32_t>(data.BackgroundY.value_or(camera_y) - camera_y),
       data.BackgroundWrapX, data.BackgroundWrapY};
+  // The sprites read the act's data before the planes take it.
+  ActSprites sprites = LoadActSprites(
+      m_image, m_store, act, m_cache->streams, data,
+      {static_cast<std::int32_t>(parts.StartX), static_cast<std::int32_t>(parts.StartY)});
   auto tiles = std::make_shared<const TileSet>(std::move(data.Vram));
   auto chunks = std::make_shared<ChunkSet>(data, tiles);
   parts.Foreground = std::make_unique<ChunkPlane>(std::move(data.Foreground), chunks);
@@ -270,7 +275,10 @@ SceneResult LevelImage::Open(const EntryView& act)
       parts.Bands.push_back(
           ColorBand{static_cast<std::uint32_t>(*data.WaterHeight), act.Underwater});
   }
-  parts.SpriteTiles = std::move(tiles);
+  parts.SpriteTiles = sprites.Tiles ? std::move(sprites.Tiles) : std::move(tiles);
+  parts.Sprites = std::move(sprites.Pieces);
+  parts.Objects = std::move(sprites.Objects);
+  parts.SpriteProblem = std::move(sprites.Problem);
   result.Scene = std::make_unique<LevelScene>(std::move(parts));
   return result;
 }

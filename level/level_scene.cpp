@@ -55,22 +55,31 @@ inline std::uint8_t Front(const std::uint8_t* pixels, int count, int& shown)
 }
 
 // The view value of every pair of a background pixel and a foreground pixel, by
-// `background << 8 | foreground`: the composition of two planes is one look-up a pixel.
-const std::array<std::uint8_t, 1u << 16>& PlanePairs()
+// `background << 8 | foreground`, and whether the pixel shown has the priority bit: the
+// composition of two planes is one look-up a pixel, and a sprite's pixel goes in front of the
+// pair's unless the pair shows a high pixel and the sprite's is low.
+struct PairTables
 {
-  static const std::array<std::uint8_t, 1u << 16> table = [] {
-    std::array<std::uint8_t, 1u << 16> pairs{};
+  std::array<std::uint8_t, 1u << 16> value;
+  std::array<bool, 1u << 16> high;
+};
+
+const PairTables& PlanePairs()
+{
+  static const PairTables tables = [] {
+    PairTables made{};
     for (std::size_t bg = 0; bg < 256; ++bg) {
       for (std::size_t fg = 0; fg < 256; ++fg) {
         const std::uint8_t pixels[2] = {static_cast<std::uint8_t>(bg),
                                         static_cast<std::uint8_t>(fg)};
         int shown = 0;
-        pairs[bg << 8 | fg] = Front(pixels, 2, shown);
+        made.value[bg << 8 | fg] = Front(pixels, 2, shown);
+        made.high[bg << 8 | fg] = shown >= 0 && High(pixels[shown]);
       }
     }
-    return pairs;
+    return made;
   }();
-  return table;
+  return tables;
 }
 
 // A run of positions along one axis that lies in one cell of a plane (or outside it).
@@ -131,12 +140,21 @@ void AddCounts(const ValueCounts& counts, std::uint64_t times, std::array<std::u
 TileSet::TileSet(std::vector<std::uint8_t> vram)
     : m_vram(std::move(vram)), m_counts(TILE_COUNT), m_counted(TILE_COUNT, false)
 {
-  m_vram.resize(TILE_COUNT * 32, 0);
+  constexpr std::size_t BANK = TILE_COUNT * 32;
+  m_vram.resize(std::max<std::size_t>(1, (m_vram.size() + BANK - 1) / BANK) * BANK, 0);
 }
 
-const std::array<std::uint8_t, 16>& TileSet::ColorCounts(std::uint16_t index) const
+const std::array<std::uint8_t, 16>& TileSet::BankColorCounts(std::uint16_t bank,
+                                                             std::uint16_t index) const
 {
-  const std::size_t tile = index & 0x7FFu;
+  static const std::array<std::uint8_t, 16> NONE = {64};
+  const std::size_t tile = std::size_t{bank} * TILE_COUNT + (index & 0x7FFu);
+  if (tile * 32 >= m_vram.size())
+    return NONE;
+  if (m_counts.size() * 32 < m_vram.size()) { // the banks past the first, when first asked for
+    m_counts.resize(m_vram.size() / 32);
+    m_counted.resize(m_vram.size() / 32, false);
+  }
   std::array<std::uint8_t, 16>& counts = m_counts[tile];
   if (!m_counted[tile]) {
     m_counted[tile] = true;
@@ -311,44 +329,102 @@ bool Meets(const SpritePiece& piece, std::int64_t x, std::int64_t y, std::uint32
          piece.Y < y + height && piece.Y + std::int64_t{piece.Rows} * 8 > y;
 }
 
+// The piece's pixel at picture (x, y) (inside the piece): a line's color with the priority bit,
+// or PIXEL_TRANSPARENT.
+inline std::uint8_t PiecePixel(const SpritePiece& piece, const TileSet& tiles, std::int64_t x,
+                               std::int64_t y)
+{
+  std::int64_t in_x = x - piece.X;
+  std::int64_t in_y = y - piece.Y;
+  if (piece.FlipX)
+    in_x = std::int64_t{piece.Columns} * 8 - 1 - in_x;
+  if (piece.FlipY)
+    in_y = std::int64_t{piece.Rows} * 8 - 1 - in_y;
+  // The piece's tiles run down each column first.
+  const auto tile = static_cast<std::uint16_t>(piece.Tile + (in_x / 8) * piece.Rows + in_y / 8);
+  const std::uint8_t color = tiles.BankPixel(piece.Bank, tile, static_cast<unsigned>(in_x % 8),
+                                             static_cast<unsigned>(in_y % 8));
+  if (color == 0)
+    return PIXEL_TRANSPARENT;
+  return static_cast<std::uint8_t>(((piece.Line & 3u) * 16 + color) |
+                                   (piece.High ? PIXEL_HIGH_PRIORITY : 0));
+}
+
 // A piece's opaque pixels over rectangle (x, y, width, height) of a sprite layer.
 void DrawPiece(const SpritePiece& piece, const TileSet& tiles, std::int64_t x, std::int64_t y,
                std::uint32_t width, std::uint32_t height, std::uint8_t* out, std::size_t stride)
 {
-  const std::int64_t piece_width = std::int64_t{piece.Columns} * 8;
-  const std::int64_t piece_height = std::int64_t{piece.Rows} * 8;
   const std::int64_t left = std::max<std::int64_t>(x, piece.X);
-  const std::int64_t right = std::min<std::int64_t>(x + width, piece.X + piece_width);
+  const std::int64_t right =
+      std::min<std::int64_t>(x + width, piece.X + std::int64_t{piece.Columns} * 8);
   const std::int64_t top = std::max<std::int64_t>(y, piece.Y);
-  const std::int64_t bottom = std::min<std::int64_t>(y + height, piece.Y + piece_height);
+  const std::int64_t bottom =
+      std::min<std::int64_t>(y + height, piece.Y + std::int64_t{piece.Rows} * 8);
   const auto line = static_cast<std::uint8_t>((piece.Line & 3u) * 16);
   const std::uint8_t priority = piece.High ? PIXEL_HIGH_PRIORITY : std::uint8_t{0};
+  const std::int64_t piece_width = std::int64_t{piece.Columns} * 8;
+  const std::int64_t piece_height = std::int64_t{piece.Rows} * 8;
   for (std::int64_t py = top; py < bottom; ++py) {
+    std::uint8_t* row = out + static_cast<std::size_t>(py - y) * stride;
     std::int64_t in_y = py - piece.Y;
     if (piece.FlipY)
       in_y = piece_height - 1 - in_y;
+    // The piece's tiles run down each column first; a tile's row is looked up once.
+    std::int64_t column = -1;
+    const std::uint8_t* bytes = nullptr;
     for (std::int64_t px = left; px < right; ++px) {
       std::int64_t in_x = px - piece.X;
       if (piece.FlipX)
         in_x = piece_width - 1 - in_x;
-      // The piece's tiles run down each column first.
-      const auto tile = static_cast<std::uint16_t>(piece.Tile + (in_x / 8) * piece.Rows + in_y / 8);
-      const std::uint8_t color =
-          tiles.Pixel(tile, static_cast<unsigned>(in_x % 8), static_cast<unsigned>(in_y % 8));
+      if (in_x / 8 != column) {
+        column = in_x / 8;
+        bytes = tiles.TileRow(
+            piece.Bank, static_cast<std::uint16_t>(piece.Tile + column * piece.Rows + in_y / 8),
+            static_cast<unsigned>(in_y % 8));
+      }
+      if (bytes == nullptr)
+        continue;
+      const std::uint8_t pair = bytes[(in_x % 8) / 2];
+      const auto color = static_cast<std::uint8_t>(in_x % 2 == 0 ? pair >> 4 : pair & 15u);
       if (color != 0)
-        out[static_cast<std::size_t>(py - y) * stride + static_cast<std::size_t>(px - x)] =
-            static_cast<std::uint8_t>((line + color) | priority);
+        row[px - x] = static_cast<std::uint8_t>((line + color) | priority);
     }
   }
 }
 
+// Columns of the sprites' layer go in blocks of this many: a row's blocks that no piece
+// reaches compose from the planes alone.
+constexpr std::uint32_t SPRITE_BLOCK = 64;
+
 // The sprites' layer over rectangle (x, y, width, height): later pieces first, so that an
-// earlier piece's opaque pixel covers a later one's.
+// earlier piece's opaque pixel covers a later one's. Only the blocks of SPRITE_BLOCK columns
+// that pieces reach are written, each row's marked in `blocks` (`words` 64-bit words a row);
+// the rest of the layer is left as it was.
 void DrawSprites(const std::vector<SpritePiece>& sprites, const TileSet& tiles, std::int64_t x,
                  std::int64_t y, std::uint32_t width, std::uint32_t height, std::uint8_t* out,
-                 std::size_t stride)
+                 std::size_t stride, std::uint64_t* blocks, std::size_t words)
 {
-  FillRows(out, stride, width, height, PIXEL_TRANSPARENT);
+  std::fill(blocks, blocks + std::size_t{height} * words, std::uint64_t{0});
+  for (const SpritePiece& piece : sprites) {
+    if (!Meets(piece, x, y, width, height))
+      continue;
+    const auto first = static_cast<std::uint32_t>(std::max<std::int64_t>(x, piece.X) - x);
+    const auto last = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(x + width, piece.X + std::int64_t{piece.Columns} * 8) - x);
+    const std::int64_t top = std::max<std::int64_t>(y, piece.Y);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(y + height, piece.Y + std::int64_t{piece.Rows} * 8);
+    for (std::int64_t py = top; py < bottom; ++py) {
+      std::uint64_t* row = blocks + static_cast<std::size_t>(py - y) * words;
+      for (std::uint32_t block = first / SPRITE_BLOCK; block <= (last - 1) / SPRITE_BLOCK; ++block)
+        row[block / 64] |= std::uint64_t{1} << (block % 64);
+    }
+  }
+  for (std::uint32_t row = 0; row < height; ++row)
+    for (std::uint32_t block = 0; block * SPRITE_BLOCK < width; ++block)
+      if ((blocks[row * words + block / 64] >> (block % 64)) & 1u)
+        std::memset(out + row * stride + block * SPRITE_BLOCK, PIXEL_TRANSPARENT,
+                    std::min(SPRITE_BLOCK, width - block * SPRITE_BLOCK));
   for (auto piece = sprites.rbegin(); piece != sprites.rend(); ++piece)
     if (Meets(*piece, x, y, width, height))
       DrawPiece(*piece, tiles, x, y, width, height, out, stride);
@@ -359,6 +435,81 @@ bool SpritesMeet(const std::vector<SpritePiece>& sprites, std::int64_t x, std::i
 {
   return std::any_of(sprites.begin(), sprites.end(),
                      [&](const SpritePiece& piece) { return Meets(piece, x, y, width, height); });
+}
+
+// Adds the sprites' layer's pixels, as drawn (an earlier piece's opaque pixel covering a later
+// one's), to the bands' counts. A piece that no earlier piece meets counts from its tiles'
+// color counts when it lies whole in one band of the picture; the others count pixel by pixel
+// against the earlier pieces they meet.
+void CountSprites(const std::vector<SpritePiece>& sprites, const TileSet& tiles,
+                  std::uint32_t width, std::uint32_t height, const std::vector<ColorBand>& bands,
+                  std::vector<CellUsage>& usage)
+{
+  constexpr std::int64_t BUCKET = 128; // pixels a side of the grid that finds earlier pieces
+  const std::int64_t columns = (std::int64_t{width} + BUCKET - 1) / BUCKET;
+  const std::int64_t rows = (std::int64_t{height} + BUCKET - 1) / BUCKET;
+  std::vector<std::vector<std::uint32_t>> buckets(static_cast<std::size_t>(columns * rows));
+  std::vector<std::uint32_t> seen(sprites.size(), 0);
+  std::vector<std::uint32_t> earlier;
+  const auto band_of = [&bands](std::int64_t row) {
+    std::size_t band = 0;
+    while (band + 1 < bands.size() && bands[band + 1].Top <= row)
+      ++band;
+    return band;
+  };
+  for (std::uint32_t index = 0; index < sprites.size(); ++index) {
+    const SpritePiece& piece = sprites[index];
+    const std::int64_t left = std::max<std::int64_t>(0, piece.X);
+    const std::int64_t right =
+        std::min<std::int64_t>(width, piece.X + std::int64_t{piece.Columns} * 8);
+    const std::int64_t top = std::max<std::int64_t>(0, piece.Y);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(height, piece.Y + std::int64_t{piece.Rows} * 8);
+    if (left >= right || top >= bottom)
+      continue;
+    // The earlier pieces it meets, each once.
+    earlier.clear();
+    for (std::int64_t by = top / BUCKET; by <= (bottom - 1) / BUCKET; ++by)
+      for (std::int64_t bx = left / BUCKET; bx <= (right - 1) / BUCKET; ++bx) {
+        std::vector<std::uint32_t>& bucket = buckets[static_cast<std::size_t>(by * columns + bx)];
+        for (const std::uint32_t other : bucket)
+          if (seen[other] != index + 1 &&
+              Meets(sprites[other], left, top, static_cast<std::uint32_t>(right - left),
+                    static_cast<std::uint32_t>(bottom - top))) {
+            seen[other] = index + 1;
+            earlier.push_back(other);
+          }
+        bucket.push_back(index);
+      }
+    const bool whole = left == piece.X && top == piece.Y &&
+                       right == piece.X + std::int64_t{piece.Columns} * 8 &&
+                       bottom == piece.Y + std::int64_t{piece.Rows} * 8;
+    const std::size_t band = band_of(top);
+    if (earlier.empty() && whole && band == band_of(bottom - 1)) {
+      const std::size_t line = (piece.Line & 3u) * 16;
+      for (std::uint32_t k = 0; k < std::uint32_t{piece.Columns} * piece.Rows; ++k) {
+        const std::array<std::uint8_t, 16>& counts =
+            tiles.BankColorCounts(piece.Bank, static_cast<std::uint16_t>(piece.Tile + k));
+        for (std::size_t color = 1; color < 16; ++color)
+          usage[band].Sprites[line + color] += counts[color];
+      }
+      continue;
+    }
+    for (std::int64_t py = top; py < bottom; ++py) {
+      std::array<std::uint64_t, 64>& counts = usage[band_of(py)].Sprites;
+      for (std::int64_t px = left; px < right; ++px) {
+        const std::uint8_t value = PiecePixel(piece, tiles, px, py);
+        if (value == PIXEL_TRANSPARENT)
+          continue;
+        const bool covered = std::any_of(earlier.begin(), earlier.end(), [&](std::uint32_t other) {
+          return Meets(sprites[other], px, py, 1, 1) &&
+                 PiecePixel(sprites[other], tiles, px, py) != PIXEL_TRANSPARENT;
+        });
+        if (!covered)
+          ++counts[value & VALUE_MASK];
+      }
+    }
+  }
 }
 
 } // namespace
@@ -416,9 +567,12 @@ void LevelScene::ComposeView(std::uint32_t x, std::uint32_t y, std::uint32_t wid
   const std::uint32_t strip =
       static_cast<std::uint32_t>(std::clamp<std::size_t>(STRIP_PIXELS / width, 1, height));
   m_scratch.resize(2 * std::size_t{strip} * width);
+  const std::size_t words = (width + SPRITE_BLOCK * 64 - 1) / (SPRITE_BLOCK * 64);
+  m_blocks.resize(std::size_t{strip} * words);
   std::uint8_t* behind = m_scratch.data();
   std::uint8_t* sprite_layer = behind + std::size_t{strip} * width;
-  const auto& pairs = PlanePairs();
+  const auto& pairs = PlanePairs().value;
+  const auto& pair_high = PlanePairs().high;
   for (std::uint32_t done = 0; done < height; done += strip) {
     const std::uint32_t rows = std::min(strip, height - done);
     std::uint8_t* target = out.data() + std::size_t{done} * out_stride;
@@ -430,26 +584,31 @@ void LevelScene::ComposeView(std::uint32_t x, std::uint32_t y, std::uint32_t wid
       second->Draw(x, y + done, width, rows, behind, width);
     if (sprites)
       DrawSprites(m_parts.Sprites, *m_parts.SpriteTiles, x, std::int64_t{y} + done, width, rows,
-                  sprite_layer, width);
+                  sprite_layer, width, m_blocks.data(), words);
+    if (second == nullptr) // one plane: transparent behind it
+      FillRows(behind, width, width, rows, PIXEL_TRANSPARENT);
     for (std::uint32_t row = 0; row < rows; ++row) {
       std::uint8_t* pixels = target + row * out_stride;
       const std::uint8_t* back = behind + std::size_t{row} * width;
       const std::uint8_t* front = sprite_layer + std::size_t{row} * width;
-      if (sprites) {
-        // Back to front: the second plane (the background), the first, the sprites. With one
-        // plane only, its place among the three keeps the same order against the sprites.
-        for (std::uint32_t i = 0; i < width; ++i) {
-          const std::uint8_t layered[3] = {second != nullptr ? back[i] : PIXEL_TRANSPARENT,
-                                           pixels[i], front[i]};
-          int shown = 0;
-          pixels[i] = Front(layered, 3, shown);
+      // Back to front: the second plane (the background), the first, the sprites. With one
+      // plane only, its place among the three keeps the same order against the sprites.
+      // Where no sprite reaches, the planes' pair decides alone.
+      const std::uint64_t* row_blocks = m_blocks.data() + std::size_t{row} * words;
+      for (std::uint32_t start = 0; start < width; start += SPRITE_BLOCK) {
+        const std::uint32_t end = std::min(width, start + SPRITE_BLOCK);
+        const std::uint32_t block = start / SPRITE_BLOCK;
+        if (!sprites || ((row_blocks[block / 64] >> (block % 64)) & 1u) == 0) {
+          for (std::uint32_t i = start; i < end; ++i)
+            pixels[i] = pairs[std::size_t{back[i]} << 8 | pixels[i]];
+          continue;
         }
-      } else if (second != nullptr) {
-        for (std::uint32_t i = 0; i < width; ++i)
-          pixels[i] = pairs[std::size_t{back[i]} << 8 | pixels[i]];
-      } else {
-        for (std::uint32_t i = 0; i < width; ++i)
-          pixels[i] = ViewValue(pixels[i]);
+        for (std::uint32_t i = start; i < end; ++i) {
+          const std::size_t pair = std::size_t{back[i]} << 8 | pixels[i];
+          const std::uint8_t sprite = front[i];
+          pixels[i] = Opaque(sprite) && (High(sprite) || !pair_high[pair]) ? ViewValue(sprite)
+                                                                           : pairs[pair];
+        }
       }
     }
   }
@@ -472,8 +631,7 @@ ScenePixel LevelScene::PixelAt(std::uint32_t x, std::uint32_t y, ViewLayers laye
     for (const SpritePiece& piece : m_parts.Sprites) {
       if (!Meets(piece, x, y, 1, 1))
         continue;
-      std::uint8_t value = PIXEL_TRANSPARENT;
-      DrawPiece(piece, *m_parts.SpriteTiles, x, y, 1, 1, &value, 1);
+      const std::uint8_t value = PiecePixel(piece, *m_parts.SpriteTiles, x, y);
       if (Opaque(value)) {
         layered[2] = value;
         object = piece.Object;
@@ -504,40 +662,9 @@ const std::vector<CellUsage>& LevelScene::CountUsage() const
       m_foreground->Count(Width(), top, bottom, usage[band].Foreground);
     if (m_background)
       m_background->Count(Width(), top, bottom, usage[band].Background);
-    if (m_parts.Sprites.empty() || !m_parts.SpriteTiles || bottom <= top)
-      continue;
-    // The sprites' layer as drawn (an earlier piece covering a later one), strip by strip
-    // over the rows the pieces reach.
-    std::int64_t left = Width();
-    std::int64_t right = 0;
-    std::int64_t first = bottom;
-    std::int64_t last = top;
-    for (const SpritePiece& piece : m_parts.Sprites) {
-      left = std::min<std::int64_t>(left, piece.X);
-      right = std::max<std::int64_t>(right, piece.X + std::int64_t{piece.Columns} * 8);
-      first = std::min<std::int64_t>(first, piece.Y);
-      last = std::max<std::int64_t>(last, piece.Y + std::int64_t{piece.Rows} * 8);
-    }
-    left = std::max<std::int64_t>(left, 0);
-    right = std::min<std::int64_t>(right, Width());
-    first = std::max<std::int64_t>(first, top);
-    last = std::min<std::int64_t>(last, bottom);
-    if (left >= right || first >= last)
-      continue;
-    const auto width = static_cast<std::uint32_t>(right - left);
-    const auto strip = static_cast<std::uint32_t>(std::max<std::size_t>(1, STRIP_PIXELS / width));
-    std::vector<std::uint8_t> layer(std::size_t{strip} * width);
-    for (std::int64_t row = first; row < last; row += strip) {
-      const auto rows = static_cast<std::uint32_t>(std::min<std::int64_t>(strip, last - row));
-      DrawSprites(m_parts.Sprites, *m_parts.SpriteTiles, left, row, width, rows, layer.data(),
-                  width);
-      for (std::size_t i = 0; i < std::size_t{rows} * width; ++i) {
-        const std::uint8_t value = ViewValue(layer[i]);
-        if (value < PIXEL_TRANSPARENT)
-          ++usage[band].Sprites[value];
-      }
-    }
   }
+  if (!m_parts.Sprites.empty() && m_parts.SpriteTiles)
+    CountSprites(m_parts.Sprites, *m_parts.SpriteTiles, Width(), Height(), m_parts.Bands, usage);
   m_usage = std::move(usage);
   return m_usage;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -71,26 +72,50 @@ void Recolor(std::span<const std::uint8_t> values, std::size_t values_stride, st
              std::uint32_t width, std::uint32_t height, std::span<const BandColors> bands,
              std::uint32_t* out, std::size_t out_stride);
 
-// Video memory as 2048 tiles of 8x8 color numbers (0-15), two a byte as the console keeps
-// them: a tile is read where it is drawn, never unpacked ahead.
+// Video memory as banks of 2048 tiles of 8x8 color numbers (0-15), two a byte as the console
+// keeps them: a tile is read where it is drawn, never unpacked ahead. The planes read bank 0;
+// sprites may read further banks (art the game loads later over the first).
 class TileSet
 {
 public:
-  static constexpr std::size_t TILE_COUNT = 0x800;
+  static constexpr std::size_t TILE_COUNT = 0x800; // a bank's
 
-  // 32 bytes a tile; tiles past the end of `vram` are color 0.
+  // 32 bytes a tile, a bank every 64 KiB (at least one); tiles past the end of `vram` are
+  // color 0.
   explicit TileSet(std::vector<std::uint8_t> vram);
 
-  // The color number of pixel (x, y) (0-7 each) of tile `index` (its low 11 bits).
+  std::size_t Banks() const { return m_vram.size() / (TILE_COUNT * 32); }
+  // The color number of pixel (x, y) (0-7 each) of tile `index` (its low 11 bits) of bank 0.
   std::uint8_t Pixel(std::uint16_t index, unsigned x, unsigned y) const
   {
-    const std::uint8_t pair = m_vram[std::size_t{index & 0x7FFu} * 32 + y * 4 + x / 2];
+    return BankPixel(0, index, x, y);
+  }
+  // The same in bank `bank`; color 0 in a bank past the last.
+  std::uint8_t BankPixel(std::uint16_t bank, std::uint16_t index, unsigned x, unsigned y) const
+  {
+    const std::size_t at = (std::size_t{bank} * TILE_COUNT + (index & 0x7FFu)) * 32 + y * 4 + x / 2;
+    if (at >= m_vram.size())
+      return 0;
+    const std::uint8_t pair = m_vram[at];
     return x % 2 == 0 ? static_cast<std::uint8_t>(pair >> 4) : static_cast<std::uint8_t>(pair & 15);
   }
-  // How many of the tile's pixels have each color number, counted when first asked for.
-  const std::array<std::uint8_t, 16>& ColorCounts(std::uint16_t index) const;
-  // The tile of a name-table word (tile, flips, line, priority) as 8x8 plane pixels into
-  // `out`, `stride` bytes a row.
+  // The 4 bytes (8 pixels, two a byte) of row `y` (0-7) of tile `index` (its low 11 bits) of
+  // bank `bank`, or nullptr in a bank past the last.
+  const std::uint8_t* TileRow(std::uint16_t bank, std::uint16_t index, unsigned y) const
+  {
+    const std::size_t at = (std::size_t{bank} * TILE_COUNT + (index & 0x7FFu)) * 32 + y * 4;
+    return at < m_vram.size() ? m_vram.data() + at : nullptr;
+  }
+  // How many of a bank-0 tile's pixels have each color number, counted when first asked for.
+  const std::array<std::uint8_t, 16>& ColorCounts(std::uint16_t index) const
+  {
+    return BankColorCounts(0, index);
+  }
+  // The same for a tile of bank `bank`; all color 0 in a bank past the last.
+  const std::array<std::uint8_t, 16>& BankColorCounts(std::uint16_t bank,
+                                                      std::uint16_t index) const;
+  // The bank-0 tile of a name-table word (tile, flips, line, priority) as 8x8 plane pixels
+  // into `out`, `stride` bytes a row.
   void Paint(std::uint16_t word, std::uint8_t* out, std::size_t stride) const;
 
 private:
@@ -173,9 +198,10 @@ struct SpritePiece
   std::int32_t Y = 0;
   std::uint8_t Columns = 1; // tiles
   std::uint8_t Rows = 1;
-  std::uint16_t Tile = 0;
-  std::uint8_t Line = 0; // screen line 0-3
-  bool High = false;     // the priority bit
+  std::uint16_t Tile = 0; // low 11 bits; the tiles after it wrap within the bank
+  std::uint16_t Bank = 0; // the bank of the sprite tiles it reads
+  std::uint8_t Line = 0;  // screen line 0-3
+  bool High = false;      // the priority bit
   bool FlipX = false;
   bool FlipY = false;
   std::uint32_t Object = 0; // the object it draws, an index into the scene's own list
@@ -227,6 +253,28 @@ struct CellUsage
   std::array<std::uint64_t, 64> Sprites{};
 };
 
+// What became of an object of the act's layout (or of a character) in the picture.
+enum class ObjectShown : std::uint8_t
+{
+  Drawn,   // its sprites are in the picture
+  Hidden,  // known, and shows nothing at rest: a trigger, a spawner, a sound
+  Unknown, // the object table does not know it (or its data do not read): not drawn
+};
+
+// An object of the scene, which sprite pieces and pixels name.
+struct SceneObject
+{
+  std::string Name; // "Crabmeat", "Sonic"; empty for an unknown object
+  std::uint16_t Id = 0;
+  std::uint8_t Subtype = 0;
+  std::int32_t X = 0; // level pixels
+  std::int32_t Y = 0;
+  ObjectShown Shown = ObjectShown::Unknown;
+  bool Character = false; // a player, not a layout entry
+
+  friend bool operator==(const SceneObject&, const SceneObject&) = default;
+};
+
 // What a scene is made of.
 struct SceneParts
 {
@@ -243,6 +291,9 @@ struct SceneParts
   std::vector<ColorBand> Bands;
   std::shared_ptr<const TileSet> SpriteTiles; // the sprites' tiles
   std::vector<SpritePiece> Sprites;           // front to back
+  std::vector<SceneObject> Objects;           // what SpritePiece::Object indexes
+  // Why the act's objects are not drawn, where their lists do not read; empty otherwise.
+  std::string SpriteProblem;
 };
 
 // A picture drawn on demand. Layers compose in the console's order, back to front: background
@@ -264,6 +315,8 @@ public:
   // The band that row `y` lies in.
   std::size_t BandOfRow(std::uint32_t y) const;
   const std::vector<SpritePiece>& Sprites() const { return m_parts.Sprites; }
+  const std::vector<SceneObject>& Objects() const { return m_parts.Objects; }
+  const std::string& SpriteProblem() const { return m_parts.SpriteProblem; }
   const PlanePlacement& BackgroundPlace() const { return m_parts.BackgroundPlace; }
   // The background stands at `place` from now on.
   void PlaceBackground(const PlanePlacement& place);
@@ -286,6 +339,7 @@ private:
   std::unique_ptr<Plane> m_background;
   mutable std::vector<CellUsage> m_usage; // empty until counted
   mutable std::vector<std::uint8_t> m_scratch;
+  mutable std::vector<std::uint64_t> m_blocks; // per row of a strip, the sprites' blocks
 };
 
 // Regions of a scene's view, REGION_SIZE pixels a side, each drawn when first asked for and

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -160,10 +161,15 @@ void LevelPreview::CreateWidgets()
   m_usage_label = new QLabel(this);
   m_usage_label->setObjectName("PreviewUsage");
   m_usage_label->setAccessibleName("Pixels of the swatch");
-  for (QLabel* label : {m_act_label, m_pixel_label, m_usage_label})
+  m_objects_label = new QLabel(this);
+  m_objects_label->setObjectName("PreviewObjects");
+  m_objects_label->setAccessibleName("Objects not drawn");
+  m_objects_label->hide();
+  for (QLabel* label : {m_act_label, m_pixel_label, m_usage_label, m_objects_label})
     label->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(m_pixel_label, 1);
   statusBar()->addWidget(m_usage_label, 1);
+  statusBar()->addWidget(m_objects_label);
   statusBar()->addPermanentWidget(m_act_label);
   statusBar()->setSizeGripEnabled(true);
 
@@ -227,6 +233,13 @@ void LevelPreview::CreateActions()
     m_planes->addAction(action);
     connect(action, &QAction::triggered, this, [this, view = plane.plane] { SetPlane(view); });
   }
+  m_sprites = bar->addAction("&Sprites");
+  m_sprites->setObjectName("PreviewSprites");
+  m_sprites->setCheckable(true);
+  m_sprites->setChecked(m_memory.sprites);
+  m_sprites->setShortcut(QKeySequence("S"));
+  m_sprites->setToolTip("Sprites: the character and the act's objects (S)");
+  connect(m_sprites, &QAction::toggled, this, &LevelPreview::SetSprites);
   bar->addSeparator();
 
   QAction* zoom_out = bar->addAction("Zoom &out");
@@ -272,6 +285,16 @@ QString LevelPreview::PixelText() const
 QString LevelPreview::UsageText() const
 {
   return m_usage_label->text();
+}
+
+QString LevelPreview::ObjectsText() const
+{
+  return m_objects_label->isHidden() ? QString() : m_objects_label->text();
+}
+
+QString LevelPreview::ObjectsToolTip() const
+{
+  return m_objects_label->toolTip();
 }
 
 QString LevelPreview::NoteText() const
@@ -351,17 +374,18 @@ void LevelPreview::ShowAct(int index)
   m_act = index;
   if (m_view->Scene() != drawn->scene.get())
     m_view->SetScene(drawn->scene);
-  m_view->SetLayers({m_memory.plane, true});
+  m_view->SetLayers({m_memory.plane, m_memory.sprites});
   m_view->SetColors(ColorsOfScene(m_store, *drawn->scene));
   m_pages->setCurrentWidget(m_view);
   if (new_act)
     m_view->ScrollToPixel(
         QPoint(static_cast<int>(drawn->scene->StartX()), static_cast<int>(drawn->scene->StartY())));
   UpdateActText();
+  UpdateObjectsText();
   const QString note = FromStoreText(m_acts[static_cast<std::size_t>(index)].Note);
   m_note->setText(note);
   m_note->setVisible(!note.isEmpty());
-  m_pixel_label->clear();
+  ShowStatus(m_pixel_label, {});
   PointSwatch(m_pointed_row, m_pointed_index);
 }
 
@@ -373,9 +397,10 @@ void LevelPreview::ShowMessage(const QString& text)
   m_view->SetScene(nullptr);
   m_view->SetMarkedCells({});
   m_note->hide();
-  m_pixel_label->clear();
-  m_usage_label->clear();
+  ShowStatus(m_pixel_label, {});
+  ShowStatus(m_usage_label, {});
   UpdateActText();
+  UpdateObjectsText();
 }
 
 const std::vector<std::uint8_t>* LevelPreview::Image(QString* error)
@@ -450,7 +475,19 @@ void LevelPreview::SetPlane(PlaneView plane)
                                  : plane == PlaneView::Background ? "PreviewBackground"
                                                                   : "PreviewBoth"))
       action->setChecked(true);
-  m_view->SetLayers({plane, true});
+  m_view->SetLayers({plane, m_memory.sprites});
+  if (m_pointed_pixel)
+    PixelPointed(m_pointed_pixel);
+}
+
+void LevelPreview::SetSprites(bool shown)
+{
+  m_memory.sprites = shown;
+  {
+    const QSignalBlocker blocker(m_sprites);
+    m_sprites->setChecked(shown);
+  }
+  m_view->SetLayers({m_memory.plane, shown});
   if (m_pointed_pixel)
     PixelPointed(m_pointed_pixel);
 }
@@ -460,6 +497,49 @@ void LevelPreview::SetZoom(int zoom)
   m_view->SetZoom(zoom);
   m_memory.zoom = m_view->Zoom();
   UpdateActText();
+}
+
+void LevelPreview::ShowStatus(QLabel* label, const QString& text)
+{
+  label->setText(text);
+  // An empty part of the status line leaves its room to the others.
+  label->setVisible(!text.isEmpty());
+}
+
+void LevelPreview::UpdateObjectsText()
+{
+  const LevelScene* scene = Scene();
+  QStringList unknown;
+  std::vector<std::uint16_t> ids;
+  if (scene != nullptr)
+    for (const SceneObject& object : scene->Objects()) {
+      if (object.Shown != ObjectShown::Unknown)
+        continue;
+      const QString id = QString("%1").arg(object.Id, 2, 16, QChar('0')).toUpper();
+      unknown.append(QString("Object %1 at %2, %3").arg(id).arg(object.X).arg(object.Y));
+      if (std::find(ids.begin(), ids.end(), object.Id) == ids.end())
+        ids.push_back(object.Id);
+    }
+  QString text;
+  if (scene != nullptr && !scene->SpriteProblem().empty())
+    text = "Sprites not drawn: " + FromStoreText(scene->SpriteProblem());
+  else if (!unknown.isEmpty()) {
+    std::sort(ids.begin(), ids.end());
+    // A few ids name the kinds; the tooltip has every object.
+    constexpr std::size_t NAMED = 8;
+    QStringList named;
+    for (std::size_t i = 0; i < ids.size() && i < NAMED; ++i)
+      named.append(QString("%1").arg(ids[i], 2, 16, QChar('0')).toUpper());
+    if (ids.size() > NAMED)
+      named.append(QString("and %1 more ids").arg(ids.size() - NAMED));
+    text = QString("Not drawn: %1 %2 the object table does not know (%3)")
+               .arg(unknown.size())
+               .arg(unknown.size() == 1 ? "object" : "objects")
+               .arg(named.join(", "));
+  }
+  m_objects_label->setText(text);
+  m_objects_label->setToolTip(unknown.join("\n"));
+  m_objects_label->setVisible(!text.isEmpty());
 }
 
 void LevelPreview::UpdateActText()
@@ -503,7 +583,7 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
   const std::optional<ScenePixel> info =
       pixel && scene != nullptr ? m_view->PixelInfo(*pixel) : std::nullopt;
   if (!info) {
-    m_pixel_label->clear();
+    ShowStatus(m_pixel_label, {});
     emit SwatchPointed(0, 0);
     return;
   }
@@ -533,7 +613,17 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
   const int row = RowOfScreenLine(info->Band, line);
   if (levels != nullptr && row == 0)
     text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
-  m_pixel_label->setText(text);
+  // On a sprite, the object it draws comes first: a narrow window cuts the line's end.
+  if (info->Layer == PixelLayer::Sprite && info->Object >= 0 &&
+      static_cast<std::size_t>(info->Object) < scene->Objects().size()) {
+    const SceneObject& object = scene->Objects()[static_cast<std::size_t>(info->Object)];
+    QString named = FromStoreText(object.Name);
+    if (!object.Character)
+      named +=
+          QString(" (object %1)").arg(QString("%1").arg(object.Id, 2, 16, QChar('0')).toUpper());
+    text = QString("%1 at %2, %3. ").arg(named).arg(object.X).arg(object.Y) + text;
+  }
+  ShowStatus(m_pixel_label, text);
   emit SwatchPointed(row, row != 0 ? color : 0);
 }
 
@@ -552,13 +642,14 @@ void LevelPreview::PointSwatch(int row, int index)
   const LevelScene* scene = Scene();
   if (row == 0 || scene == nullptr) {
     m_view->SetMarkedCells({});
-    m_usage_label->clear();
+    ShowStatus(m_usage_label, {});
     return;
   }
   // The cells the swatch paints, band by band, and their pixels (counted once per act).
   std::vector<CellMask> cells(scene->Bands().size(), 0);
   std::uint64_t foreground = 0;
   std::uint64_t background = 0;
+  std::uint64_t sprites = 0;
   const std::vector<CellUsage>& usage = scene->CountUsage();
   for (std::size_t band = 0; band < cells.size(); ++band)
     for (const int line : ScreenLinesOfRow(band, row)) {
@@ -566,22 +657,24 @@ void LevelPreview::PointSwatch(int row, int index)
       cells[band] |= CellMask{1} << cell;
       foreground += usage[band].Foreground[cell];
       background += usage[band].Background[cell];
+      sprites += usage[band].Sprites[cell];
     }
   const bool on_lines =
       std::any_of(cells.begin(), cells.end(), [](CellMask mask) { return mask != 0; });
   m_view->SetMarkedCells(std::move(cells));
   const QString swatch = QString("Line %1, color %2").arg(row).arg(index);
   if (!on_lines)
-    m_usage_label->setText(swatch + ": not on this act's screen lines.");
-  else if (foreground + background == 0)
-    m_usage_label->setText(swatch + ": no pixel of this act uses it.");
+    ShowStatus(m_usage_label, swatch + ": not on this act's screen lines.");
+  else if (foreground + background + sprites == 0)
+    ShowStatus(m_usage_label, swatch + ": no pixel of this act uses it.");
   else
-    m_usage_label->setText(QString("%1: %2 pixels use it, %3 in the foreground and %4 in the "
-                                   "background.")
-                               .arg(swatch)
-                               .arg(foreground + background)
-                               .arg(foreground)
-                               .arg(background));
+    ShowStatus(m_usage_label, QString("%1: %2 pixels use it, %3 in the foreground, %4 in the "
+                                      "background and %5 in sprites.")
+                                  .arg(swatch)
+                                  .arg(foreground + background + sprites)
+                                  .arg(foreground)
+                                  .arg(background)
+                                  .arg(sprites));
 }
 
 void LevelPreview::ShowWindow()

@@ -27,12 +27,13 @@ inline constexpr char PREVIEW_TITLE[] = "Level preview";
 inline constexpr int START_ZOOM = 2;
 
 // What the preview keeps for the rest of the session after it closes: where it was, how large,
-// its zoom and its planes.
+// its zoom, its planes and whether it shows the sprites.
 struct PreviewMemory
 {
   QByteArray geometry; // empty until it first closes
   int zoom = START_ZOOM;
   PlaneView plane = PlaneView::Both;
+  bool sprites = true;
 };
 
 // Follows the store's selected entry: its acts (a chooser when there are several), each
@@ -41,9 +42,10 @@ struct PreviewMemory
 // picture.
 //
 // Pointing: the pointer on a pixel names its screen line, color and levels in the status line
-// and raises SwatchPointed for the swatch of the grid that paints it; a click raises
-// ColorPicked with its color. PointSwatch marks the pixels of one swatch and says how many use
-// it.
+// (and, on a sprite, the object it draws) and raises SwatchPointed for the swatch of the grid
+// that paints it; a click raises ColorPicked with its color. PointSwatch marks the pixels of
+// one swatch and says how many use it, per plane and in sprites. Objects that the game's table
+// does not know are not drawn: the status line says how many, and its tooltip lists each.
 //
 // Deleted when it closes; what it keeps goes to the PreviewMemory it was given.
 class LevelPreview final : public QMainWindow
@@ -79,10 +81,16 @@ public:
   QString ActText() const;
   QString PixelText() const;
   QString UsageText() const;
+  // What of the act's objects is not drawn (objects the table does not know, or why no sprite
+  // is drawn), or empty; ObjectsToolTip lists each such object by id and position.
+  QString ObjectsText() const;
+  QString ObjectsToolTip() const;
   // The line about what the picture is, or empty where it is simply what the game shows.
   QString NoteText() const;
   PlaneView Plane() const { return m_memory.plane; }
   void SetPlane(PlaneView plane);
+  bool SpritesShown() const { return m_memory.sprites; }
+  void SetSprites(bool shown);
   void SetZoom(int zoom);
   // The act shown, or nothing while a sentence shows.
   const EntryView* Act() const;
@@ -111,6 +119,9 @@ private:
   const std::vector<std::uint8_t>* Image(QString* error);
   void Recolor();
   void UpdateActText();
+  void UpdateObjectsText();
+  // Sets a part of the status line; an empty part is hidden.
+  void ShowStatus(QLabel* label, const QString& text);
   void PixelPointed(std::optional<QPoint> pixel);
   void PixelClicked(QPoint pixel);
   // The screen lines (1-4) that swatch row `row` of the grid fills in band `band`.
@@ -130,9 +141,11 @@ private:
   QComboBox* m_acts_box = nullptr;
   QAction* m_acts_action = nullptr;
   QActionGroup* m_planes = nullptr;
+  QAction* m_sprites = nullptr;
   QLabel* m_act_label = nullptr;
   QLabel* m_pixel_label = nullptr;
   QLabel* m_usage_label = nullptr;
+  QLabel* m_objects_label = nullptr;
   QLabel* m_note = nullptr;
 
   std::uint8_t m_entry = 0; // the entry followed; 0 before the first Refresh

@@ -29,6 +29,7 @@
 #include "tests/support/level_images.h"
 #include "tests/support/recording_list.h"
 #include "tests/support/rom_image.h"
+#include "tests/support/sprite_images.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef QVP_READ_PNG
@@ -837,6 +838,93 @@ TEST_F(QvpalRenderTest, UsageCountsEachCellPerPlane)
   EXPECT_NE(json.out.find("{\"cell\": 63, \"line\": 4, \"color\": 15, \"entry\": 5, "
                           "\"entry_line\": 3, \"foreground\": "),
             std::string::npos);
+}
+
+TEST_F(QvpalRenderTest, SpritesDrawByDefaultAndUsageCountsThemAndListsTheUnknownObjects)
+{
+  const fs::path sonic1 = dir / "sonic1.bin";
+  const std::vector<std::uint8_t> bytes = Sonic1SpriteImage(1);
+  RomImage image_file(bytes.size());
+  image_file.Bytes() = bytes;
+  image_file.WriteTo(sonic1);
+  const std::string img = sonic1.string();
+
+  // The text table has a sprites column, and the objects close it.
+  const QvpalRun text = Run({"render", img, "--entry", "5", "--usage"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("line color  from           foreground  background     sprites\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("characters: Sonic\nobjects of the layout: 7, 5 drawn, 1 showing "
+                          "nothing at rest, 1 not known\nnot known, so not drawn (id at x,y): 7F "
+                          "at 768,320\n"),
+            std::string::npos)
+      << text.out;
+  const QvpalRun json = Run({"render", img, "--entry", "5", "--usage", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"sprites\": true"), std::string::npos);
+  EXPECT_NE(json.out.find("\"not_known\": [\n  {\"id\": 127, \"subtype\": 5, \"x\": 768, "
+                          "\"y\": 320}]"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"id\": 37, \"name\": \"rings\", \"drawn\": 1, \"hidden\": 0, "
+                          "\"unknown\": 0}"),
+            std::string::npos);
+  // The counts are the scene's: sprites apart from the planes.
+  const PaletteStore store = SyntheticLevelStore(1, bytes.size());
+  const EntryView act = ViewsOfEntry(store, 5, nullptr).at(0);
+  const SceneResult opened = OpenView(bytes, store, act);
+  ASSERT_NE(opened.Scene, nullptr) << opened.Error;
+  const CellUsage& usage = opened.Scene->CountUsage().at(0);
+  std::size_t sprite_cells = 0;
+  for (std::size_t cell = 0; cell < 64; ++cell) {
+    if (usage.Sprites[cell] == 0)
+      continue;
+    ++sprite_cells;
+    const std::string field = "{\"cell\": " + std::to_string(cell) + ",";
+    const std::size_t at = json.out.find(field);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(json.out.find("\"sprites\": " + std::to_string(usage.Sprites[cell]) + "}", at),
+              std::string::npos);
+  }
+  EXPECT_GT(sprite_cells, 10u);
+  // Without sprites: no sprite pixel counts, no object is listed.
+  const QvpalRun off =
+      Run({"render", img, "--entry", "5", "--usage", "--json", "--sprites", "off"});
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_NE(off.out.find("\"sprites\": false"), std::string::npos);
+  EXPECT_EQ(off.out.find("\"objects\""), std::string::npos);
+  EXPECT_EQ(off.out.find("\"sprites\": 1"), std::string::npos);
+
+  // Pictures: with sprites (the default) Sonic shows at the start; without, the planes alone.
+  const fs::path on_png = dir / "on.png";
+  const fs::path off_png = dir / "off.png";
+  ASSERT_EQ(Run({"render", img, "--entry", "5", "--out", on_png.string()}).status, 0);
+  ASSERT_EQ(
+      Run({"render", img, "--entry", "5", "--sprites", "off", "--out", off_png.string()}).status,
+      0);
+#ifdef QVP_READ_PNG
+  const LevelScene& scene = *opened.Scene;
+  const ViewColors colors = ColorsOfLines(store, act.Lines);
+  int width = 0;
+  int height = 0;
+  for (const bool sprites : {true, false}) {
+    SCOPED_TRACE(sprites);
+    const std::vector<std::uint32_t> pixels = ReadPng(sprites ? on_png : off_png, width, height);
+    ASSERT_EQ(width, 320);
+    std::vector<std::uint8_t> values(std::size_t{320} * 224);
+    scene.ComposeView(scene.StartX(), scene.StartY(), 320, 224, {PlaneView::Both, sprites}, values,
+                      320);
+    int wrong = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      wrong += pixels[i] != colors[values[i]] ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_NE(ReadFileBytes(on_png), ReadFileBytes(off_png));
+#endif
+  const QvpalRun wrong = Run({"render", img, "--entry", "5", "--sprites", "maybe", "--usage"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--sprites takes on or off, not 'maybe'"), std::string::npos);
 }
 
 // A label name with an operating-system command (OSC) sequence and a bell reaches standard

@@ -16,6 +16,7 @@
 #include "model/color_codec.h"
 #include "tests/support/game_images.h"
 #include "tests/support/level_images.h"
+#include "tests/support/sprite_images.h"
 #include "tests/support/temp_dir.h"
 #include "ui/level_preview.h"
 #include "ui/level_view.h"
@@ -30,9 +31,14 @@ namespace {
 struct LevelEditor
 {
   explicit LevelEditor(int game = 1, const SyntheticLevelOptions& options = {})
+      : LevelEditor(SyntheticLevelImage(game, options))
+  {}
+
+  // An image of one's own (one of the six games, by its header).
+  explicit LevelEditor(std::vector<std::uint8_t> image)
   {
     rom = dir / "level.bin";
-    bytes = SyntheticLevelImage(game, options);
+    bytes = std::move(image);
     WriteBytes(bytes);
     PaletteStore tables;
     InitTables(tables);
@@ -327,13 +333,14 @@ TEST(LevelPreviewLive, PointingAtASwatchMarksItsPixelsAndCountsThem)
     const QRgb own = Argb(*SelectedCell(editor.store, target.row, target.color));
     EXPECT_EQ(ShownAt(preview.View(), target.pixel), LevelView::MarkColor(own));
     EXPECT_EQ(preview.UsageText(),
-              QString("Line %1, color %2: %3 pixels use it, %4 in the foreground and %5 in the "
-                      "background.")
+              QString("Line %1, color %2: %3 pixels use it, %4 in the foreground, %5 in the "
+                      "background and %6 in sprites.")
                   .arg(target.row)
                   .arg(target.color)
-                  .arg(usage.Foreground[cell] + usage.Background[cell])
+                  .arg(usage.Foreground[cell] + usage.Background[cell] + usage.Sprites[cell])
                   .arg(usage.Foreground[cell])
-                  .arg(usage.Background[cell]));
+                  .arg(usage.Background[cell])
+                  .arg(usage.Sprites[cell]));
     c.leave(swatch);
     EXPECT_TRUE(preview.View().MarkedCells().empty());
     EXPECT_EQ(ShownAt(preview.View(), target.pixel), own);
@@ -344,7 +351,7 @@ TEST(LevelPreviewLive, PointingAtASwatchMarksItsPixelsAndCountsThem)
   for (int row = 1; row <= 3; ++row)
     for (int i = 0; i < 16; ++i) {
       const auto unused = static_cast<std::size_t>(row * 16 + i);
-      if (usage.Foreground[unused] + usage.Background[unused] != 0)
+      if (usage.Foreground[unused] + usage.Background[unused] + usage.Sprites[unused] != 0)
         continue;
       preview.PointSwatch(row, i);
       EXPECT_EQ(preview.UsageText(),
@@ -478,4 +485,127 @@ TEST(LevelPreviewLive, PaintsTheStartViewBeforeTheWholeActIsDrawn)
   // Idle time draws around it, never the whole act.
   QTest::qWait(200);
   EXPECT_LT(view.RegionsDrawn(), 64u);
+}
+
+namespace {
+
+// A visible pixel of a sprite of the object named `name`.
+std::optional<QPoint> SpritePixelOf(const LevelPreview& preview, const std::string& name)
+{
+  const LevelView& view = preview.View();
+  const QRect room = view.viewport()->rect();
+  const QPoint first = view.TopLeftPixel();
+  for (int y = first.y(); y < static_cast<int>(view.ViewHeight()); ++y)
+    for (int x = first.x(); x < static_cast<int>(view.ViewWidth()); ++x) {
+      const QPoint pixel(x, y);
+      if (!room.contains(view.ViewportPointOf(pixel)))
+        break;
+      const std::optional<ScenePixel> info = view.PixelInfo(pixel);
+      if (info && info->Layer == PixelLayer::Sprite && info->Object >= 0 &&
+          view.Scene()->Objects().at(static_cast<std::size_t>(info->Object)).Name == name)
+        return pixel;
+    }
+  return std::nullopt;
+}
+
+void Hover(LevelPreview& preview, QPoint pixel)
+{
+  const QPoint at = preview.View().ViewportPointOf(pixel);
+  QWidget& port = *preview.View().viewport();
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(port.mapToGlobal(at)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&port, &move);
+}
+
+} // namespace
+
+TEST(LevelPreviewLive, SpritesShowAndHideByKeyAndToolbarAndTheSessionKeepsTheChoice)
+{
+  LevelEditor editor(Sonic1SpriteImage(1));
+  editor.Choose(5);
+  LevelPreview* preview = &editor.Open();
+  ASSERT_NE(preview->Act(), nullptr) << preview->Message().toStdString();
+  EXPECT_TRUE(preview->SpritesShown());
+  const std::optional<QPoint> sonic = SpritePixelOf(*preview, "Sonic");
+  ASSERT_TRUE(sonic.has_value());
+  const std::uint8_t with = *preview->View().ValueAt(*sonic);
+  auto* action = preview->findChild<QAction*>("PreviewSprites");
+  ASSERT_NE(action, nullptr);
+  EXPECT_TRUE(action->isChecked());
+
+  QTest::keyClick(&preview->View(), Qt::Key_S);
+  EXPECT_FALSE(preview->SpritesShown());
+  EXPECT_FALSE(action->isChecked());
+  EXPECT_FALSE(preview->View().Layers().Sprites);
+  EXPECT_NE(preview->View().PixelInfo(*sonic)->Layer, PixelLayer::Sprite);
+  EXPECT_FALSE(SpritePixelOf(*preview, "Sonic").has_value());
+  EXPECT_FALSE(editor.window->PreviewSettings().sprites);
+
+  // Closed and opened again, the preview starts without them; the toolbar brings them back.
+  preview->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(editor.window->Preview(), nullptr);
+  preview = &editor.Open();
+  EXPECT_FALSE(preview->SpritesShown());
+  EXPECT_FALSE(preview->View().Layers().Sprites);
+  action = preview->findChild<QAction*>("PreviewSprites");
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(action->isChecked());
+  action->trigger();
+  EXPECT_TRUE(preview->SpritesShown());
+  EXPECT_EQ(preview->View().ValueAt(*sonic), with);
+  EXPECT_TRUE(editor.window->PreviewSettings().sprites);
+  EXPECT_TRUE(editor.messages.empty());
+}
+
+TEST(LevelPreviewLive, HoverNamesASpritesObjectAndTheStatusLineListsTheUnknownOnes)
+{
+  LevelEditor editor(Sonic1SpriteImage(2));
+  editor.Choose(5);
+  LevelPreview& preview = editor.Open();
+  ASSERT_NE(preview.Act(), nullptr) << preview.Message().toStdString();
+  struct Case
+  {
+    std::string name;
+    QString says;
+  };
+  const Case cases[] = {{"Sonic", "Sonic at 256, 288. Pixel "},
+                        {"monitor", "monitor (object 26) at 384, 304. Pixel "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QPoint> pixel = SpritePixelOf(preview, c.name);
+    ASSERT_TRUE(pixel.has_value());
+    Hover(preview, *pixel);
+    EXPECT_TRUE(preview.PixelText().startsWith(c.says)) << preview.PixelText().toStdString();
+    // The color comes first, as for any pixel.
+    EXPECT_TRUE(preview.PixelText().contains(": red ")) << preview.PixelText().toStdString();
+  }
+  // A plane's pixel names no object.
+  const std::optional<QPoint> plane =
+      VisiblePixel(preview.View(), [](std::uint8_t) { return true; });
+  ASSERT_TRUE(plane.has_value());
+  if (preview.View().PixelInfo(*plane)->Layer != PixelLayer::Sprite) {
+    Hover(preview, *plane);
+    EXPECT_TRUE(preview.PixelText().startsWith("Pixel ")) << preview.PixelText().toStdString();
+  }
+  // The object no table knows has no pixel to point at: the status line counts it and its
+  // tooltip says where it stands.
+  EXPECT_EQ(preview.ObjectsText(), "Not drawn: 1 object the object table does not know (7F)");
+  EXPECT_EQ(preview.ObjectsToolTip(), "Object 7F at 768, 320");
+
+  // The usage line counts the sprites apart: the rings' colors (line 2) are sprite colors.
+  const LevelScene& scene = *preview.View().Scene();
+  const CellUsage& usage = scene.CountUsage().at(0);
+  const auto cell =
+      static_cast<std::size_t>(std::find_if(usage.Sprites.begin() + 17, usage.Sprites.begin() + 32,
+                                            [](std::uint64_t n) { return n > 0; }) -
+                               usage.Sprites.begin());
+  ASSERT_LT(cell, 32u);
+  preview.PointSwatch(1, static_cast<int>(cell % 16));
+  EXPECT_TRUE(preview.UsageText().endsWith(QString("%1 in the background and %2 in sprites.")
+                                               .arg(usage.Background[cell])
+                                               .arg(usage.Sprites[cell])))
+      << preview.UsageText().toStdString();
+  EXPECT_TRUE(editor.messages.empty());
 }

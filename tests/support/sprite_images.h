@@ -1,0 +1,63 @@
+#pragma once
+
+// Synthetic sprite data: mappings, pattern load cues and object layouts in each game's formats,
+// and Sonic 1 level images whose acts have Sonic, objects and the load cues their art comes
+// from at the game's own addresses. The content is made up (no game data) but follows rules a
+// test can recompute.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "level/sprites.h"
+#include "tests/support/level_images.h"
+
+// The bytes of a mappings table of `frames` in `format`: the offset words, then the frames.
+std::vector<std::uint8_t> MappingsBytes(MappingsFormat format,
+                                        const std::vector<std::vector<MappingPiece>>& frames);
+// The bytes of a cue table of `frames` in `format`.
+std::vector<std::uint8_t> CueBytes(DplcFormat format,
+                                   const std::vector<std::vector<DplcRequest>>& frames);
+// The bytes of an object layout in `format`, with its end marker.
+std::vector<std::uint8_t> LayoutBytes(LayoutFormat format, std::span<const LayoutObject> entries);
+
+// The color (0-15) of pixel (x, y) of tile `tile` of sprite art `variant`: every art of the
+// builders follows it; about one pixel in five is color 0 (transparent).
+std::uint8_t SpriteArtPixel(int variant, std::uint32_t tile, std::uint32_t x, std::uint32_t y);
+// `count` tiles of art `variant` from tile `first` on, 32 bytes a tile.
+std::vector<std::uint8_t> SpriteArtBytes(int variant, std::uint32_t first, std::uint32_t count);
+
+// What the Sonic 1 sprite image puts where, for tests that recompute its pictures.
+namespace sonic1_sprites {
+// Art variants and the video memory tile each lands on.
+inline constexpr int RING_ART = 11;     // load cues 00 at tile 7B2
+inline constexpr int MONITOR_ART = 12;  // load cues 01 at tile 680
+inline constexpr int CRAB_ART = 13;     // the zone's first cues, at tile 400
+inline constexpr int SIGNPOST_ART = 14; // load cues 12 at tile 680, over the monitors
+inline constexpr int PRISON_ART = 15;   // load cues 11 at tile 49D
+inline constexpr int SONIC_ART = 16;    // uncompressed, cued to tile 780
+inline constexpr std::uint32_t RING_TILE = 0x7B2;
+inline constexpr std::uint32_t MONITOR_TILE = 0x680;
+inline constexpr std::uint32_t CRAB_TILE = 0x400;
+inline constexpr std::uint32_t PRISON_TILE = 0x49D;
+inline constexpr std::uint32_t ART_TILES = 8; // tiles in each file
+
+// The objects of Green Hill act 1's layout, in its order (the act's other slots are empty):
+// rings, a monitor, a Crabmeat flipped across, a signpost, a prison capsule, a waterfall sound
+// (shows nothing) and an id no table knows.
+std::vector<LayoutObject> GreenHill1Layout();
+inline constexpr std::uint16_t UNKNOWN_ID = 0x7F;
+
+// Every frame of the image's mappings tables: frame 0 is two pieces (a 2x2 in front of a 3x1
+// lower and to the left), frame 1 one 1x1 piece, and the rest the same as frame 0.
+std::vector<std::vector<MappingPiece>> Frames();
+} // namespace sonic1_sprites
+
+// A Sonic 1 image (game 1 or 2) from SyntheticLevelImage with sprites: the load-cue table at
+// the game's address with the real cue numbers (the zones' level art and the sprites' art),
+// Sonic's mappings, cues and art, the mappings of the objects GreenHill1Layout uses and the
+// object layouts' index. `crowd` more copies of GreenHill1Layout's first five objects follow
+// it, spread across the act's width near the start's rows (for measuring). The checksum is
+// right.
+std::vector<std::uint8_t> Sonic1SpriteImage(int game, const SyntheticLevelOptions& level = {},
+                                            std::size_t crowd = 0);
