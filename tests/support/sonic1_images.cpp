@@ -103,6 +103,7 @@ std::vector<std::vector<Piece>> ResultFrames()
   std::vector<std::vector<Piece>> frames;
   for (std::uint16_t f = 0; f < 9; ++f)
     frames.push_back({{-16, -8, 2, 2, static_cast<std::uint16_t>(f * 3 % 28)}});
+  frames[1] = {{-16, -8, 2, 2, 0x162}};           // tiles 6E2-6E5: the HUD's "E" and a blank
   frames[3].push_back({0, -8, 1, 2, 0x1000 | 9}); // a second piece, upside down
   frames[4] = {{-8, -8, 2, 3, 0xFFD1}};           // back into the small Sonic's tiles
   return frames;
