@@ -821,3 +821,39 @@ TEST(Sonic1Screens, ResultsHoldTheHudsCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// The scenic level of the README's picture: Labyrinth act 1 opens on a full view (no pixel
+// left to the backdrop) with both planes showing and the water line across it.
+TEST(Sonic1Scenic, OpensOnAFullViewWithTheWaterLine)
+{
+  for (const int game : {1, 2}) {
+    SCOPED_TRACE(game);
+    const std::vector<std::uint8_t> bytes = ScenicSonic1Image(game);
+    const PaletteStore store = SyntheticLevelStore(game, bytes.size());
+    const SceneResult opened = OpenView(bytes, store, ViewOf(store, 6, 0));
+    ASSERT_NE(opened.Scene, nullptr) << opened.Error;
+    const LevelScene& scene = *opened.Scene;
+    EXPECT_EQ(scene.StartX(), 0u);
+    EXPECT_EQ(scene.StartY(), 0x100u);
+    ASSERT_EQ(scene.Bands().size(), 2u);
+    EXPECT_EQ(scene.Bands()[1].Top, 0x100u + 168);
+    std::vector<std::uint8_t> view(std::size_t{320} * 224);
+    std::array<std::size_t, 65> counts{};
+    scene.ComposeView(0, 0x100, 320, 224, {}, view, 320);
+    for (const std::uint8_t pixel : view)
+      ++counts[pixel];
+    EXPECT_EQ(counts[PIXEL_TRANSPARENT], 0u);
+    std::size_t foreground = 0;
+    std::size_t background = 0;
+    for (std::size_t cell = 32; cell < 48; ++cell)
+      foreground += counts[cell];
+    for (std::size_t cell = 48; cell < 64; ++cell)
+      background += counts[cell];
+    EXPECT_GT(foreground, 320u * 40);
+    EXPECT_GT(background, 320u * 100);
+  }
+}
+
+} // namespace
