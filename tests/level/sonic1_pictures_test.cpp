@@ -38,10 +38,11 @@ EntryView ViewOf(const PaletteStore& store, std::uint8_t entry, std::size_t inde
   return views.size() > index ? views[index] : EntryView{};
 }
 
+// The planes alone: sprites, where a scene has them, are another layer's business.
 std::vector<std::uint8_t> WholeView(const LevelScene& scene, PlaneView planes)
 {
   std::vector<std::uint8_t> view(std::size_t{scene.Width()} * scene.Height());
-  scene.ComposeView(0, 0, scene.Width(), scene.Height(), {planes, true}, view, scene.Width());
+  scene.ComposeView(0, 0, scene.Width(), scene.Height(), {planes, false}, view, scene.Width());
   return view;
 }
 
@@ -778,7 +779,7 @@ TEST(Sonic1Screens, SheetsLayTheSpriteFramesOut)
                                                        ((word + sc * c.piece.rows + sr) & 0x7FFu));
           std::vector<std::uint8_t> drawn(64);
           opened.Scene->ComposeView((c.column + dc) * 8, (c.row + dr) * 8, 8, 8,
-                                    {PlaneView::Foreground, true}, drawn, 8);
+                                    {PlaneView::Foreground, false}, drawn, 8);
           // The tile's pixels: the view of a one-tile plane over the screen's own art.
           LongWayPlane one;
           one.words[0] = tile;
@@ -806,7 +807,7 @@ TEST(Sonic1Screens, ResultsHoldTheHudsCharacters)
     // Frame 1 of the synthetic results, the sheet's second (from column 3), is one 2 x 2 piece
     // on tiles 6E2-6E5: the E (character 16h, two tiles down) and a blank.
     std::vector<std::uint8_t> drawn(16 * 16);
-    opened.Scene->ComposeView(3 * 8, 0, 16, 16, {PlaneView::Foreground, true}, drawn, 16);
+    opened.Scene->ComposeView(3 * 8, 0, 16, 16, {PlaneView::Foreground, false}, drawn, 16);
     for (std::uint32_t y = 0; y < 16; ++y)
       for (std::uint32_t x = 0; x < 16; ++x) {
         std::uint8_t want = 64;
@@ -841,7 +842,7 @@ TEST(Sonic1Scenic, OpensOnAFullViewWithTheWaterLine)
     EXPECT_EQ(scene.Bands()[1].Top, 0x100u + 168);
     std::vector<std::uint8_t> view(std::size_t{320} * 224);
     std::array<std::size_t, 65> counts{};
-    scene.ComposeView(0, 0x100, 320, 224, {}, view, 320);
+    scene.ComposeView(0, 0x100, 320, 224, {PlaneView::Both, false}, view, 320);
     for (const std::uint8_t pixel : view)
       ++counts[pixel];
     EXPECT_EQ(counts[PIXEL_TRANSPARENT], 0u);
