@@ -6,6 +6,7 @@
 #include "level/sonic1_views.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,9 @@ EntryView Screen(Sonic1Screen screen, std::uint8_t entry, const char* name, cons
 
 // Notes, where a picture is not simply what the game shows or an entry's colors show
 // elsewhere too.
+constexpr const char* SONIC_NOTE =
+    "This palette colors Sonic, the badniks, the HUD and the other sprites of line 1; the "
+    "level art itself does not use line 1.";
 constexpr const char* SEGA_NOTE =
     "The shine that runs before this screen settles rewrites colors 2-6 of line 1 and colors "
     "1-15 of lines 2-4, so on the settled screen only line 1 color 1, the white around the "
@@ -173,9 +177,12 @@ std::vector<EntryView> Sonic1Views(std::uint8_t entry)
   case 3:
     views.push_back(Screen(Sonic1Screen::LevelSelect, entry, "Level select", LEVEL_SELECT_NOTE));
     break;
-  case SONIC: // the first act the game starts, in Sonic's palette
-    views.push_back(Act(ACTS[0], entry, false));
+  case SONIC: { // the first act the game starts, in Sonic's palette
+    EntryView view = Act(ACTS[0], entry, false);
+    view.Note = SONIC_NOTE;
+    views.push_back(std::move(view));
     break;
+  }
   case 11:
     views.push_back(
         Screen(Sonic1Screen::SpecialBlocks, entry, "Special stage blocks", SPECIAL_BLOCKS_NOTE));

@@ -68,7 +68,7 @@ const std::vector<EntryCase>& EntryCases()
       {1, {"SEGA screen"}, SCREEN, {{{1, 1}, {1, 2}, {1, 3}, {1, 4}}}, {}, 0, true},
       {2, {"Title screen"}, SCREEN, {{{2, 1}, {2, 2}, {2, 3}, {2, 4}}}, {}, 32, true},
       {3, {"Level select"}, SCREEN, {{{3, 1}, {3, 2}, {3, 3}, {3, 4}}}, {}, 32, true},
-      {4, {"Green Hill Zone act 1"}, ACT, {{{4, 1}, {5, 1}, {5, 2}, {5, 3}}}, {}, 32, false},
+      {4, {"Green Hill Zone act 1"}, ACT, {{{4, 1}, {5, 1}, {5, 2}, {5, 3}}}, {}, 32, true},
       {5,
        {"Green Hill Zone act 1", "Green Hill Zone act 2", "Green Hill Zone act 3"},
        ACT,
