@@ -28,10 +28,11 @@ extern const std::string_view RENDER_HELP =
        qvpal render IMAGE --entry K [--act N] --usage [--sprites on|off] [--json] [--game N]
                     [--labels DIR]
 
-Draws an act that palette entry K paints, from the level art and the sprites in the image, in
-the colors the image holds: screen line 1 from the character palette, lines 2 to 4 from the
-zone's entry, each color shown as 32 x level like the editor's swatches. Pixels where no tile
-shows take the backdrop, line 3 color 0. A screen line that has no palette shows magenta.
+Draws what palette entry K paints (an act, or one of the game's screens) from the art and
+the sprites in the image, in the colors the image holds: screen line 1 from the character
+palette, lines 2 to 4 from the zone's entry, each color shown as 32 x level like the editor's
+swatches. Pixels where no tile shows take the backdrop, line 3 color 0 (line 1 color 0 on a
+screen that sets it). A screen line that has no palette shows magenta.
 
 A zone entry paints its acts (--act N picks one, 1 by default, in the order the error for a
 wrong N lists them); a character entry (the Sonic palette) paints the first zone.
@@ -57,8 +58,12 @@ later, such as the signpost's, drawn from that art). Objects the game's object t
 know are listed by --usage (id and position), not drawn. The console's limits of 80 sprites a
 screen and 20 a line are not reproduced: every sprite is drawn.
 
-Not drawn: animated tiles (the art's own tiles show in their slots), scrolling and parallax
-(the background is drawn as stored), objects the table does not know.
+Sonic 1's acts stand as on their first frame (the background where the game puts it, flat;
+the animated art's first frames; the water line), and its other palettes draw the game's
+screens, or sheets of the sprite frames of the screens made of sprites. Elsewhere, not drawn
+yet: animated tiles (the art's own tiles show in their slots), scrolling and parallax (the
+background is drawn as stored) and water palettes. Never drawn: objects the table does not
+know.
 
 Only what is asked for is drawn: the start view costs the decoding of the act's data and its
 320 x 224 pixels; the whole act is drawn and written a band of rows at a time.

@@ -6,11 +6,12 @@
 
 #include "level/level_games.h"
 #include "level/level_picture.h"
+#include "level/sonic1_views.h"
 
 namespace {
 
-// One act a zone entry paints. `slot` is the row of the game's level tables (Sonic 1:
-// zone*4+act; the others: zone*2+act, or the load block AIZ1 substitutes).
+// One act a zone entry paints. `slot` is the row of the game's level tables (zone*2+act, or
+// the load block AIZ1 substitutes); Sonic 1's views are level/sonic1_views.cpp's.
 struct ActRow
 {
   std::uint8_t entry;
@@ -22,40 +23,10 @@ struct ActRow
   bool four_lines = false; // the entry fills lines 1-4 itself
 };
 
-constexpr std::uint16_t S1(std::uint8_t zone, std::uint8_t act)
-{
-  return static_cast<std::uint16_t>(zone * 4 + act);
-}
 constexpr std::uint16_t S2(std::uint8_t zone, std::uint8_t act)
 {
   return static_cast<std::uint16_t>(zone * 2 + act);
 }
-
-// Sonic 1, both revisions: the level header's palette id, and the overrides in code for
-// Scrap Brain act 3 (stored as Labyrinth act 4), Scrap Brain act 2 and Final Zone.
-constexpr ActRow SONIC1_ACTS[] = {
-    {5, 0, 0, S1(0, 0), "Green Hill Zone act 1"},
-    {5, 0, 1, S1(0, 1), "Green Hill Zone act 2"},
-    {5, 0, 2, S1(0, 2), "Green Hill Zone act 3"},
-    {6, 1, 0, S1(1, 0), "Labyrinth Zone act 1"},
-    {6, 1, 1, S1(1, 1), "Labyrinth Zone act 2"},
-    {6, 1, 2, S1(1, 2), "Labyrinth Zone act 3"},
-    {7, 2, 0, S1(2, 0), "Marble Zone act 1"},
-    {7, 2, 1, S1(2, 1), "Marble Zone act 2"},
-    {7, 2, 2, S1(2, 2), "Marble Zone act 3"},
-    {8, 3, 0, S1(3, 0), "Star Light Zone act 1"},
-    {8, 3, 1, S1(3, 1), "Star Light Zone act 2"},
-    {8, 3, 2, S1(3, 2), "Star Light Zone act 3"},
-    {9, 4, 0, S1(4, 0), "Spring Yard Zone act 1"},
-    {9, 4, 1, S1(4, 1), "Spring Yard Zone act 2"},
-    {9, 4, 2, S1(4, 2), "Spring Yard Zone act 3"},
-    {10, 5, 0, S1(5, 0), "Scrap Brain Zone act 1"},
-    {15, 5, 1, S1(5, 1), "Scrap Brain Zone act 2"},
-    {13, 1, 3, S1(1, 3), "Scrap Brain Zone act 3"},
-    {15, 5, 2, S1(5, 2), "Final Zone"},
-    {20, 6, 0, S1(6, 0), "Ending act 1", false, true},
-    {20, 6, 1, S1(6, 1), "Ending act 2", false, true},
-};
 
 constexpr ActRow SONIC2_ACTS[] = {
     {5, 0x0, 0, S2(0x0, 0), "Emerald Hill Zone act 1"},
@@ -228,6 +199,8 @@ std::vector<EntryView> ViewsOfEntry(const PaletteStore& store, std::uint8_t entr
   const GameInfo* game = CurrentGame(store);
   if (entry == 0 || game == nullptr || entry > game->EntryCount)
     return refuse(EntryName(store, entry) + " is not an entry of this game.");
+  if (family == LevelFamily::Sonic1)
+    return Sonic1Views(entry);
 
   std::vector<const ActRow*> rows;
   const auto add = [&rows](std::span<const ActRow> table) {
@@ -239,8 +212,7 @@ std::vector<EntryView> ViewsOfEntry(const PaletteStore& store, std::uint8_t entr
   // 200000 and above, which this image does not have.
   const bool sk_alone = sk && store.Loaded.Size.value_or(0) <= LOCK_ON_HALF;
   switch (family) {
-  case LevelFamily::Sonic1:
-    add(SONIC1_ACTS);
+  case LevelFamily::Sonic1: // answered above
     break;
   case LevelFamily::Sonic2:
     add(SONIC2_ACTS);

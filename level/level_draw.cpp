@@ -233,7 +233,7 @@ SceneResult LevelImage::Open(const EntryView& act)
       result.Error = ActLabel(m_store, act) + ": " + why + ".";
       return result;
     }
-    parts.Bands = {ColorBand{0, act.Lines}};
+    parts.Bands = {ColorBand{0, act.Lines, act.Backdrop}};
     result.Scene = std::make_unique<LevelScene>(std::move(parts));
     return result;
   }

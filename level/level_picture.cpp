@@ -16,7 +16,7 @@ std::uint32_t ToArgb(ScreenColor color)
 
 } // namespace
 
-ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines)
+ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines, std::uint8_t backdrop)
 {
   ViewColors colors;
   colors.fill(MAGENTA);
@@ -34,8 +34,8 @@ ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines)
         colors[line * COLORS_PER_LINE + color] = ToArgb(ToScreenColor(*cell, store.Levels));
     }
   }
-  // The level start-up code sets the backdrop to line 3 color 0.
-  colors[PIXEL_TRANSPARENT] = colors[2 * COLORS_PER_LINE];
+  // The level start-up code sets the backdrop to line 3 color 0; some screens to another cell.
+  colors[PIXEL_TRANSPARENT] = colors[backdrop < PIXEL_TRANSPARENT ? backdrop : BACKDROP_CELL];
   return colors;
 }
 
@@ -43,6 +43,6 @@ std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScen
 {
   std::vector<BandColors> colors;
   for (const ColorBand& band : scene.Bands())
-    colors.push_back({band.Top, ColorsOfLines(store, band.Lines)});
+    colors.push_back({band.Top, ColorsOfLines(store, band.Lines, band.Backdrop)});
   return colors;
 }

@@ -40,6 +40,8 @@ struct EntryView
   // Screen lines 1-4 below the water line, from the act's starting water height down; Entry 0
   // everywhere for a view without water.
   ScreenLines Underwater{};
+  // The cell (0-63) the backdrop shows: line 3 color 0 in levels; a screen may set another.
+  std::uint8_t Backdrop = BACKDROP_CELL;
   // The start position is Knuckles' (S&K keeps a table of its own for him), not Sonic's.
   bool Knuckles = false;
   // A sentence shown with the picture where it is not simply what the game shows (the art of
@@ -93,8 +95,9 @@ private:
 };
 
 // Display colors of screen lines, from the store's current cells through the window's own rule
-// (32 x level): cell (line - 1) * 16 + color, and the backdrop (line 3 color 0). A line with
-// no source is magenta.
-ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines);
+// (32 x level): cell (line - 1) * 16 + color, and the backdrop (cell `backdrop`, line 3 color 0
+// unless a screen sets another). A line with no source is magenta.
+ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines,
+                         std::uint8_t backdrop = BACKDROP_CELL);
 // The same for each of a scene's bands.
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene);

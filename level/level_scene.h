@@ -46,11 +46,16 @@ inline LineSource CellSource(const ScreenLines& lines, std::uint8_t cell)
   return cell < 64 ? lines[cell / 16] : LineSource{};
 }
 
-// The rows from `Top` down to the next band's top, colored from `Lines`.
+// The cell the backdrop shows where a screen sets no other: line 3 color 0.
+inline constexpr std::uint8_t BACKDROP_CELL = 32;
+
+// The rows from `Top` down to the next band's top, colored from `Lines`; pixels where no layer
+// shows take cell `Backdrop`'s color.
 struct ColorBand
 {
   std::uint32_t Top = 0;
   ScreenLines Lines{};
+  std::uint8_t Backdrop = BACKDROP_CELL;
 };
 
 // Display colors for the 64 cells and the backdrop (index PIXEL_TRANSPARENT), as 0xAARRGGBB

@@ -37,9 +37,9 @@ const ActsCase ACTS_CASES[] = {
      ""},
     {2, MIB / 2, 13, {"Scrap Brain Zone act 3"}, 4, ""},
     {1, MIB / 2, 15, {"Scrap Brain Zone act 2", "Final Zone"}, 4, ""},
-    {1, MIB / 2, 20, {"Ending act 1", "Ending act 2"}, 20, ""}, // 64 colors, lines 1-4
-    {1, MIB / 2, 4, {"Green Hill Zone act 1"}, 4, ""},          // the character palette
-    {1, MIB / 2, 1, {}, 0, "is no level palette"},
+    {1, MIB / 2, 20, {"Ending act 1", "Ending act 2"}, 4, ""}, // line 1 is Sonic's at first
+    {1, MIB / 2, 4, {"Green Hill Zone act 1"}, 4, ""},         // the character palette
+    {1, MIB / 2, 1, {"SEGA screen"}, 1, ""},
     {1, MIB / 2, 21, {}, 0, "is not an entry of this game"},
     {3, MIB, 9, {"Metropolis Zone act 1", "Metropolis Zone act 2", "Metropolis Zone act 3"}, 4, ""},
     {3, MIB, 4, {"Emerald Hill Zone act 1"}, 4, ""},

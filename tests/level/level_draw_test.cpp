@@ -83,16 +83,26 @@ std::uint8_t LongWayView(PlaneView planes, std::uint8_t fg, std::uint8_t bg)
   return fg_opaque ? value(fg) : value(bg);
 }
 
-// Both planes of the act the long way, over the act's size.
+// Both planes of the act the long way, over the act's size, the background where `place`
+// puts it.
 struct LongWayPlanes
 {
-  LongWayPlanes(const SyntheticActData& data, std::uint32_t w, std::uint32_t h)
+  LongWayPlanes(const SyntheticActData& data, std::uint32_t w, std::uint32_t h,
+                const PlanePlacement& place = {})
       : width(w), height(h), fg(std::size_t{w} * h), bg(fg.size())
   {
+    const auto plane_width = static_cast<std::int64_t>(data.BgColumns * data.ChunkSize);
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
         fg[std::size_t{y} * w + x] = LongWayPixel(data, false, x, y);
-        bg[std::size_t{y} * w + x] = LongWayPixel(data, true, x, y);
+        std::int64_t bx = std::int64_t{x} + place.OffsetX;
+        const std::int64_t by = std::int64_t{y} + place.OffsetY;
+        if (place.WrapX && plane_width > 0)
+          bx = (bx % plane_width + plane_width) % plane_width;
+        bg[std::size_t{y} * w + x] = bx < 0 || by < 0
+                                         ? PIXEL_TRANSPARENT
+                                         : LongWayPixel(data, true, static_cast<std::uint32_t>(bx),
+                                                        static_cast<std::uint32_t>(by));
       }
   }
 
@@ -266,9 +276,13 @@ TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
   EXPECT_EQ(height, static_cast<std::uint32_t>(data.MaxY) + 224);
   EXPECT_EQ(scene->StartX(), c.start_x);
   EXPECT_EQ(scene->StartY(), c.start_y);
-  ASSERT_EQ(scene->Bands().size(), 1u);
+  // One band, or two where the act's water line lies inside it.
+  ASSERT_EQ(scene->Bands().size(), act.HasWater() ? 2u : 1u);
   EXPECT_EQ(scene->Bands()[0].Lines, act.Lines);
-  const LongWayPlanes planes(data, width, height);
+  if (act.HasWater()) {
+    EXPECT_EQ(scene->Bands()[1].Lines, act.Underwater);
+  }
+  const LongWayPlanes planes(data, width, height, scene->BackgroundPlace());
 
   // The whole act, one region after another through a cache that keeps two of them.
   for (const PlaneView view : VIEWS) {
@@ -323,11 +337,17 @@ TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
     if ((planes.bg[i] & 0x7F) < 64)
       ++want.Background[planes.bg[i] & 0x7F];
   }
-  const std::vector<CellUsage>& usage = scene->CountUsage();
-  ASSERT_EQ(usage.size(), 1u);
-  EXPECT_EQ(usage[0].Foreground, want.Foreground);
-  EXPECT_EQ(usage[0].Background, want.Background);
-  EXPECT_EQ(usage[0].Sprites, want.Sprites);
+  // Summed over the bands: each counts its own rows.
+  CellUsage got;
+  for (const CellUsage& band : scene->CountUsage())
+    for (std::size_t cell = 0; cell < 64; ++cell) {
+      got.Foreground[cell] += band.Foreground[cell];
+      got.Background[cell] += band.Background[cell];
+      got.Sprites[cell] += band.Sprites[cell];
+    }
+  EXPECT_EQ(got.Foreground, want.Foreground);
+  EXPECT_EQ(got.Background, want.Background);
+  EXPECT_EQ(got.Sprites, want.Sprites);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, DrawAct_, ::testing::ValuesIn(DRAW_CASES));
@@ -474,13 +494,13 @@ const BreakCase BREAK_CASES[] = {
      0x42594 + 8,
      {0x04, 0x00, 0x01, 0x00},
      "128x128 chunks (Kosinski) do not decode: Kosinski stream at 0x100"},
-    {"a load-cue list that is no list",
+    {"a load-cue list that is no list", // list 1, after the table of 32 and list 0
      1,
      {},
      5,
-     0x1D612 + 40,
+     0x1D612 + 72,
      {0x00, 0xFF},
-     "load-cue list 1 at 0x1D63A holds 256 entries"},
+     "load-cue list 1 at 0x1D65A holds 256 entries"},
     {"a Sonic 3 zone in S&K alone",
      6,
      {1, false, false},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -210,11 +211,18 @@ TEST(Sonic1Sprites, ACharacterEntryShowsSonicInItsColorsAndAPixelNamesItsObject)
                                          (32u * cell->Green) << 8 | 32u * cell->Blue);
     }
   EXPECT_GT(sonic, 100);
-  // The Crabmeat's pixel names it; without sprites the same place shows the planes.
-  const ScenePixel crab = scene.PixelAt(0x1C0, 0x128, {});
-  ASSERT_EQ(crab.Layer, PixelLayer::Sprite);
+  // A Crabmeat's pixel names it (where the background's high tiles leave it in view); without
+  // sprites the same place shows the planes.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> seen;
+  for (std::uint32_t y = 0x128 - 8; y < 0x128 + 8 && !seen; ++y)
+    for (std::uint32_t x = 0x1C0 - 8; x < 0x1C0 + 8 && !seen; ++x)
+      if (scene.PixelAt(x, y, {}).Layer == PixelLayer::Sprite)
+        seen.emplace(x, y);
+  ASSERT_TRUE(seen.has_value());
+  const ScenePixel crab = scene.PixelAt(seen->first, seen->second, {});
   EXPECT_EQ(scene.Objects().at(static_cast<std::size_t>(crab.Object)).Name, "Crabmeat");
-  EXPECT_NE(scene.PixelAt(0x1C0, 0x128, {PlaneView::Both, false}).Layer, PixelLayer::Sprite);
+  EXPECT_NE(scene.PixelAt(seen->first, seen->second, {PlaneView::Both, false}).Layer,
+            PixelLayer::Sprite);
   // The unknown object is listed with its place, and draws nothing.
   const auto unknown =
       std::find_if(scene.Objects().begin(), scene.Objects().end(),

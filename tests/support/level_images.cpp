@@ -6,6 +6,7 @@
 
 #include "tests/support/game_images.h"
 #include "tests/support/level_streams.h"
+#include "tests/support/sonic1_images.h"
 
 namespace {
 
@@ -311,7 +312,8 @@ void BuildSonic1(RomImage& image, int game, const Extent& extent)
   const std::size_t headers = rev00 ? 0x1D5A2 : 0x1DD16;
   const std::size_t cues = rev00 ? 0x1D612 : 0x1DD86;
   const std::size_t level_index = rev00 ? 0x68BD6 : 0x68B96;
-  Writer data(image, 0x20000, 0x68000);
+  // Clear of the addresses the game's screens and animated art are read from.
+  Writer data(image, 0x40000, 0x5E000);
   const std::uint32_t main_art = data.Place(EncodeNemesis(TileBytes(MAIN_ART, 0, MAIN_TILES)));
   const std::uint32_t second_art =
       data.Place(EncodeNemesis(TileBytes(SONIC1_SECOND_ART, SONIC1_SECOND_TILE, EXTRA_TILES)));
@@ -349,6 +351,7 @@ void BuildSonic1(RomImage& image, int game, const Extent& extent)
     image.PutBE16(level_index + 6 * slot + 4, 0);
   }
   PutStartAndSize(image, rev00 ? 0x6112 : 0x611E, rev00 ? 0x5F1C : 0x5F2A, 12, 7 * 4, extent);
+  AddSonic1Extras(image, game);
 }
 
 constexpr std::size_t SONIC2_ZONES = 0x11;

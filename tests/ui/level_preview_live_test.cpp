@@ -243,9 +243,10 @@ TEST(LevelPreviewLive, EveryColorChangeRecolorsItsPixelsWithoutANewDecode)
   PaletteColor* cell = SelectedCell(editor.store, target.row, target.color);
   *cell = clicked; // not saved: the load brings the saved color back
   editor.Load();
-  editor.Choose(5); // a load selects the first entry
+  editor.Choose(5); // a load selects the first entry, which the preview draws too if it can
   EXPECT_EQ(ShownAt(preview.View(), target.pixel), Argb(original));
-  EXPECT_EQ(preview.DrawCount(), draws + 1);
+  const int first_entry = ViewsOfEntry(editor.store, 1, nullptr).empty() ? 0 : 1;
+  EXPECT_EQ(preview.DrawCount(), draws + first_entry + 1);
   EXPECT_TRUE(editor.messages.empty());
 }
 
@@ -419,7 +420,7 @@ TEST(LevelPreviewLive, AnEntryThatCannotBeDrawnShowsASentenceWhy)
     bool cut_image; // the file shortened after the load: its streams lie past its end
   };
   const Case cases[] = {
-      {"no level palette", 1, true, 1, false},
+      {"no level palette", 3, true, 1, false},
       {"Sonic 3 zone in Sonic & Knuckles alone", 6, false, 13, false},
       {"image cut short since the load", 1, true, 5, true},
   };

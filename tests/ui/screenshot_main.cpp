@@ -19,6 +19,7 @@
 #include "tests/support/game_images.h"
 #include "tests/support/level_images.h"
 #include "tests/support/rom_image.h"
+#include "tests/support/sonic1_images.h"
 #include "tests/support/temp_dir.h"
 #include "ui/level_preview.h"
 #include "ui/level_view.h"
@@ -47,30 +48,13 @@ PaletteColor ShotColor(int line, int c)
   }
 }
 
-// Sonic 1's level image with the character's and Green Hill's palettes in the gradients above.
-std::vector<std::uint8_t> LevelShotImage()
-{
-  RomImage image(0);
-  image.Bytes() = SyntheticLevelImage(1);
-  const GameShape& shape = GameShapeOf(1);
-  for (const std::size_t entry : {std::size_t{4}, std::size_t{5}}) {
-    const GameRow& row = shape.rows[entry - 1];
-    for (std::uint32_t line = 1; line <= LinesOfCode(row.length_code); ++line)
-      for (std::uint32_t c = 0; c < 16; ++c)
-        image.PutColor(row.address + 32 * (line - 1) + 2 * c,
-                       EncodeColorWord(ShotColor(entry == 4 ? 1 : static_cast<int>(line) + 1,
-                                                 static_cast<int>(c))));
-  }
-  image.UpdateChecksum();
-  return image.Bytes();
-}
-
-// The editor and the preview on Green Hill, side by side in one picture.
+// The editor and the preview on the scenic level's Labyrinth act 1 (sky, hills, sea, ground,
+// platforms, the water line), side by side in one picture.
 bool SavePreviewShot(const char* path)
 {
   TempDir dir;
   const std::filesystem::path rom = dir / "LEVEL.BIN";
-  const std::vector<std::uint8_t> bytes = LevelShotImage();
+  const std::vector<std::uint8_t> bytes = ScenicSonic1Image();
   std::FILE* file = std::fopen(rom.string().c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
@@ -82,19 +66,20 @@ bool SavePreviewShot(const char* path)
   if (!QTest::qWaitForWindowExposed(&window))
     return false;
   window.SMLoad_Click();
-  window.PaletteCombo().setCurrentIndex(4); // Green Hill Zone
-  window.PAL2_MouseDown(6, 2);
+  window.PaletteCombo().setCurrentIndex(5); // Labyrinth Zone
+  window.PAL2_MouseDown(3, 2);
   window.SMPreview_Click();
   LevelPreview* preview = window.Preview();
   if (preview == nullptr || !QTest::qWaitForWindowExposed(preview))
     return false;
-  // The pointer on a pixel painted by line 2 of the palette: its swatch is marked.
+  // The pointer on a pixel of the ground painted by line 2 of the palette (screen line 3),
+  // above the water line: its swatch is marked.
   LevelView& view = preview->View();
   const QPoint corner = view.TopLeftPixel();
-  for (int y = corner.y() + 100; y < corner.y() + 224; ++y) {
-    const std::optional<std::uint8_t> value = view.ValueAt(QPoint(corner.x() + 150, y));
+  for (int y = corner.y() + 160; y > corner.y(); --y) {
+    const std::optional<std::uint8_t> value = view.ValueAt(QPoint(corner.x() + 60, y));
     if (value && *value >= 32 && *value < 48 && *value % 16 != 0) {
-      const QPoint at = view.ViewportPointOf(QPoint(corner.x() + 150, y));
+      const QPoint at = view.ViewportPointOf(QPoint(corner.x() + 60, y));
       QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)),
                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
       QCoreApplication::sendEvent(view.viewport(), &move);
