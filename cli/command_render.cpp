@@ -13,6 +13,7 @@
 #include "cli/png_writer.h"
 #include "cli/safe_io.h"
 #include "level/level_picture.h"
+#include "model/hex_text.h"
 #include "rom/front_end.h"
 #include "rom/label_file.h"
 #include "rom/rom_file.h"
@@ -91,16 +92,27 @@ std::string BandRows(const LevelScene& scene, std::size_t band)
   return "rows " + std::to_string(top) + " to " + std::to_string(end - 1);
 }
 
-void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json, std::ostream& out)
+// Where the game's code keeps a cell's color, when no palette entry gives it; 0 otherwise.
+std::uint32_t CodeOfCell(const ColorBand& band, std::uint8_t cell)
 {
+  const CodeColors& code = band.Code[cell / 16];
+  return (code.Mask >> (cell % 16)) & 1u ? code.At : 0;
+}
+
+void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, std::ostream& out)
+{
+  const ScreenLines& lines = band.Lines;
   if (json) {
     out << "[";
     for (std::uint8_t cell = 0; cell < 64; ++cell) {
-      const LineSource source = CellSource(lines, cell);
+      const std::uint32_t code = CodeOfCell(band, cell);
+      const LineSource source = code != 0 ? LineSource{} : CellSource(lines, cell);
       out << (cell == 0 ? "\n" : ",\n") << "  {\"cell\": " << int{cell}
           << ", \"line\": " << cell / 16 + 1 << ", \"color\": " << cell % 16
-          << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line}
-          << ", \"foreground\": " << usage.Foreground[cell]
+          << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line};
+      if (code != 0)
+        out << ", \"code\": \"" << HexText(code) << "\"";
+      out << ", \"foreground\": " << usage.Foreground[cell]
           << ", \"background\": " << usage.Background[cell] << "}";
     }
     out << "\n]";
@@ -110,9 +122,11 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
   std::vector<std::string> unused;
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
     const LineSource source = CellSource(lines, cell);
-    std::string from = source.Entry == 0 ? "none"
-                                         : "entry " + std::to_string(source.Entry) + " line " +
-                                               std::to_string(source.Line);
+    const std::uint32_t code = CodeOfCell(band, cell);
+    std::string from = code != 0           ? "code " + HexText(code)
+                       : source.Entry == 0 ? "none"
+                                           : "entry " + std::to_string(source.Entry) + " line " +
+                                                 std::to_string(source.Line);
     std::string row = std::to_string(cell / 16 + 1);
     row.resize(5, ' ');
     std::string color = std::to_string(cell % 16);
@@ -126,7 +140,8 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
     if (cell % 16 != 0 && usage.Foreground[cell] == 0 && usage.Background[cell] == 0)
       unused.push_back(std::to_string(cell / 16 + 1) + "." + std::to_string(cell % 16));
   }
-  out << "color 0 of each line is transparent in tiles; line 3 color 0 is the backdrop\n";
+  out << "color 0 of each line is transparent in tiles; line " << band.Backdrop / 16 + 1
+      << " color " << band.Backdrop % 16 << " is the backdrop\n";
   out << "never shown (line.color): ";
   if (unused.empty())
     out << "none";
@@ -149,11 +164,11 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::o
     if (!act.Note.empty())
       out << ", \"note\": " << JsonString(act.Note);
     out << ", \"cells\": ";
-    PrintUsageCells(bands.front().Lines, usage.front(), true, out);
+    PrintUsageCells(bands.front(), usage.front(), true, out);
     out << ", \"bands\": [";
     for (std::size_t band = 0; band < bands.size(); ++band) {
       out << (band == 0 ? "\n" : ",\n") << "{\"top\": " << bands[band].Top << ", \"cells\": ";
-      PrintUsageCells(bands[band].Lines, usage[band], true, out);
+      PrintUsageCells(bands[band], usage[band], true, out);
       out << "}";
     }
     out << "\n]}\n";
@@ -167,7 +182,7 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::o
     if (bands.size() > 1)
       out << (band == 0 ? "above the water line, " : "below the water line, ")
           << BandRows(scene, band) << ":\n";
-    PrintUsageCells(bands[band].Lines, usage[band], false, out);
+    PrintUsageCells(bands[band], usage[band], false, out);
   }
 }
 

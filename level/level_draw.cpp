@@ -232,7 +232,10 @@ SceneResult LevelImage::Open(const EntryView& act)
       result.Error = ActLabel(m_store, act) + ": " + why + ".";
       return result;
     }
-    parts.Bands = {ColorBand{0, act.Lines}};
+    // A screen whose loader set its own bands (colors from the game's code, a backdrop of its
+    // own) keeps them.
+    if (parts.Bands.empty())
+      parts.Bands = {ColorBand{0, act.Lines}};
     result.Scene = std::make_unique<LevelScene>(std::move(parts));
     return result;
   }

@@ -96,5 +96,6 @@ private:
 // (32 x level): cell (line - 1) * 16 + color, and the backdrop (line 3 color 0). A line with
 // no source is magenta.
 ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines);
-// The same for each of a scene's bands.
+// The same for each of a scene's bands, with the colors its code fills in (ColorBand::Code)
+// and its own backdrop.
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene);

@@ -844,13 +844,13 @@ TEST_F(QvpalRenderTest, UsageCountsEachCellPerPlane)
 TEST_F(QvpalRenderTest, MessagesNamingTheEntryEscapeItsLabel)
 {
   std::string text = LabelFileText(40);
-  text.replace(text.find("\"Palette 1\""), 11,
+  text.replace(text.find("\"Palette 3\""), 11,
                "\"\x1b]0;owned\a\xE2\x80\xAE"
                "Sonic\"");
   WriteTextFile(labels / "S2.DAT", text);
-  const QvpalRun run = Run({"render", sonic2.string(), "--entry", "1", "--usage"});
+  const QvpalRun run = Run({"render", sonic2.string(), "--entry", "3", "--usage"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Entry 1 (\\x1b]0;owned\\x07\\u202eSonic) is no level palette"),
+  EXPECT_NE(run.err.find("Entry 3 (\\x1b]0;owned\\x07\\u202eSonic) is a level select palette"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
@@ -876,7 +876,7 @@ TEST_F(QvpalRenderTest, RefusalsExitWith1AndUsageErrorsWith2)
       {{"render", img, "--entry", "5", "--plane", "sprites", "--out", out}, 2, "--plane takes"},
       {{"render", img, "--entry", "5", "--scale", "5", "--out", out}, 2, "--scale takes 1 to 4"},
       {{"render", img, "--entry", "41", "--usage"}, 2, "no entry 41: game 3 has entries 1 to 40"},
-      {{"render", img, "--entry", "1", "--usage"}, 1, "is no level palette"},
+      {{"render", img, "--entry", "3", "--usage"}, 1, "no code of the game loads it"},
       {{"render", img, "--entry", "5", "--act", "3", "--usage"},
        1,
        "entry 5 paints 2 acts: 1 Emerald Hill Zone act 1, 2 Emerald Hill Zone act 2"},

@@ -83,16 +83,36 @@ std::uint8_t LongWayView(PlaneView planes, std::uint8_t fg, std::uint8_t bg)
   return fg_opaque ? value(fg) : value(bg);
 }
 
-// Both planes of the act the long way, over the act's size.
+// The background's pixel that picture pixel (x, y) shows where the background stands at
+// `place`: repeated along an axis that wraps, transparent past the layout along one that does
+// not.
+std::uint8_t LongWayBackground(const SyntheticActData& data, const PlanePlacement& place,
+                               std::uint32_t x, std::uint32_t y)
+{
+  const auto coordinate = [](std::int64_t at, std::int64_t size, bool wrap) {
+    return wrap ? ((at % size) + size) % size : at;
+  };
+  const std::int64_t px = coordinate(std::int64_t{x} + place.OffsetX,
+                                     std::int64_t{data.BgColumns} * data.ChunkSize, place.WrapX);
+  const std::int64_t py = coordinate(std::int64_t{y} + place.OffsetY,
+                                     std::int64_t{data.BgRows} * data.ChunkSize, place.WrapY);
+  if (px < 0 || py < 0)
+    return PIXEL_TRANSPARENT;
+  return LongWayPixel(data, true, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+}
+
+// Both planes of the act the long way, over the act's size, the background where the scene
+// places it.
 struct LongWayPlanes
 {
-  LongWayPlanes(const SyntheticActData& data, std::uint32_t w, std::uint32_t h)
+  LongWayPlanes(const SyntheticActData& data, std::uint32_t w, std::uint32_t h,
+                const PlanePlacement& background = {})
       : width(w), height(h), fg(std::size_t{w} * h), bg(fg.size())
   {
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
         fg[std::size_t{y} * w + x] = LongWayPixel(data, false, x, y);
-        bg[std::size_t{y} * w + x] = LongWayPixel(data, true, x, y);
+        bg[std::size_t{y} * w + x] = LongWayBackground(data, background, x, y);
       }
   }
 
@@ -198,7 +218,7 @@ const DrawCase DRAW_CASES[] = {
      4,
      {},
      11,
-     1,
+     0,
      "Casino Night Zone act 2",
      0x60,
      160},
@@ -268,7 +288,7 @@ TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
   EXPECT_EQ(scene->StartY(), c.start_y);
   ASSERT_EQ(scene->Bands().size(), 1u);
   EXPECT_EQ(scene->Bands()[0].Lines, act.Lines);
-  const LongWayPlanes planes(data, width, height);
+  const LongWayPlanes planes(data, width, height, scene->BackgroundPlace());
 
   // The whole act, one region after another through a cache that keeps two of them.
   for (const PlaneView view : VIEWS) {
