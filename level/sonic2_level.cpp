@@ -9,19 +9,101 @@
 namespace {
 
 // Per release: level tables, the Hill Top patch's code, water heights; the screens' code data.
-constexpr Sonic2Tables SONIC2_REV00{false,   0x42584, 0x42650, 0x45A80, 0xC1C4,  0xC048,  0xE428,
-                                    0x4578,  0x133EC, 0x1340C, 0x1342C, 0x3E76,  0x136A8, 0x3A48E,
-                                    0x3A504, 0x9AA6,  0x92AE,  0x9AD2,  0x9A54,  0x9C26,  0x9874,
-                                    0x96E2,  0x87D0,  0x7782,  0x316DC, 0x320DA, 0x33746, 0x14ED0};
-constexpr Sonic2Tables SONIC2_REV01{false,   0x42594, 0x42660, 0x45A80, 0xC1D0,  0xC054,  0xE3FE,
-                                    0x4584,  0x133EC, 0x1340C, 0x1342C, 0x3E82,  0x136A8, 0x3A49E,
-                                    0x3A514, 0x9AB2,  0x92BA,  0x9ADE,  0x9A60,  0x9C32,  0x9880,
-                                    0x96EE,  0x87DC,  0x778E,  0x316EC, 0x320EA, 0x33756, 0x14ED0};
-constexpr Sonic2Tables SONIC2_REV02{false,   0x423C2, 0x4248E, 0x45A80, 0xC1EC,  0xC070,  0xE400,
-                                    0x457A,  0x133C6, 0x133E6, 0x13406, 0x3E74,  0x1368C, 0x3A190,
-                                    0x3A206, 0x9A9A,  0x928A,  0x9AC6,  0x9A48,  0x9C1A,  0x9868,
-                                    0x96CC,  0x879E,  0x7774,  0x3127C, 0x31C66, 0x332AC, 0x14EAC};
-constexpr Sonic2Tables PROTOTYPE{true, 0x24354, 0x24420, 0x3334E, 0x5B02, 0x5986, 0x77F6, 0x46B8};
+constexpr Sonic2Tables SONIC2_REV00{.art = 0x42584,
+                                    .cues = 0x42650,
+                                    .off_level = 0x45A80,
+                                    .start = 0xC1C4,
+                                    .size = 0xC048,
+                                    .htz_patch_code = 0xE428,
+                                    .water_heights = 0x4578,
+                                    .title_sonic_palette = 0x133EC,
+                                    .title_back_palette = 0x1340C,
+                                    .title_emblem_palette = 0x1342C,
+                                    .copyright = 0x3E76,
+                                    .title_sprite_maps = 0x136A8,
+                                    .sega_wipe_right = 0x3A48E,
+                                    .sega_wipe_left = 0x3A504,
+                                    .options_map = 0x9AA6,
+                                    .options_boxes = 0x92AE,
+                                    .level_select_map = 0x9AD2,
+                                    .level_select_marks = 0x96E2,
+                                    .level_select_icons = 0x9C26,
+                                    .zone_select_map = 0x9A54,
+                                    .zone_select_boxes = 0x8F72,
+                                    .level_icon_palettes = 0x9874,
+                                    .two_player_results = 0x87D0,
+                                    .mcz_boss_maps = 0x316DC,
+                                    .cnz_boss_maps = 0x320DA,
+                                    .ooz_boss_maps = 0x33746,
+                                    .results_maps = 0x14ED0,
+                                    .continue_maps = 0x7CAA,
+                                    .continue_black = 0x78E4};
+constexpr Sonic2Tables SONIC2_REV01{.art = 0x42594,
+                                    .cues = 0x42660,
+                                    .off_level = 0x45A80,
+                                    .start = 0xC1D0,
+                                    .size = 0xC054,
+                                    .htz_patch_code = 0xE3FE,
+                                    .water_heights = 0x4584,
+                                    .title_sonic_palette = 0x133EC,
+                                    .title_back_palette = 0x1340C,
+                                    .title_emblem_palette = 0x1342C,
+                                    .copyright = 0x3E82,
+                                    .title_sprite_maps = 0x136A8,
+                                    .sega_wipe_right = 0x3A49E,
+                                    .sega_wipe_left = 0x3A514,
+                                    .options_map = 0x9AB2,
+                                    .options_boxes = 0x92BA,
+                                    .level_select_map = 0x9ADE,
+                                    .level_select_marks = 0x96EE,
+                                    .level_select_icons = 0x9C32,
+                                    .zone_select_map = 0x9A60,
+                                    .zone_select_boxes = 0x8F7E,
+                                    .level_icon_palettes = 0x9880,
+                                    .two_player_results = 0x87DC,
+                                    .mcz_boss_maps = 0x316EC,
+                                    .cnz_boss_maps = 0x320EA,
+                                    .ooz_boss_maps = 0x33756,
+                                    .results_maps = 0x14ED0,
+                                    .continue_maps = 0x7CB6,
+                                    .continue_black = 0x78F0};
+constexpr Sonic2Tables SONIC2_REV02{.art = 0x423C2,
+                                    .cues = 0x4248E,
+                                    .off_level = 0x45A80,
+                                    .start = 0xC1EC,
+                                    .size = 0xC070,
+                                    .htz_patch_code = 0xE400,
+                                    .water_heights = 0x457A,
+                                    .title_sonic_palette = 0x133C6,
+                                    .title_back_palette = 0x133E6,
+                                    .title_emblem_palette = 0x13406,
+                                    .copyright = 0x3E74,
+                                    .title_sprite_maps = 0x1368C,
+                                    .sega_wipe_right = 0x3A190,
+                                    .sega_wipe_left = 0x3A206,
+                                    .options_map = 0x9A9A,
+                                    .options_boxes = 0x928A,
+                                    .level_select_map = 0x9AC6,
+                                    .level_select_marks = 0x96CC,
+                                    .level_select_icons = 0x9C1A,
+                                    .zone_select_map = 0x9A48,
+                                    .zone_select_boxes = 0x8F42,
+                                    .level_icon_palettes = 0x9868,
+                                    .two_player_results = 0x879E,
+                                    .mcz_boss_maps = 0x3127C,
+                                    .cnz_boss_maps = 0x31C66,
+                                    .ooz_boss_maps = 0x332AC,
+                                    .results_maps = 0x14EAC,
+                                    .continue_maps = 0x7C74,
+                                    .continue_black = 0x78A8};
+constexpr Sonic2Tables PROTOTYPE{.prototype = true,
+                                 .art = 0x24354,
+                                 .cues = 0x24420,
+                                 .off_level = 0x3334E,
+                                 .start = 0x5B02,
+                                 .size = 0x5986,
+                                 .htz_patch_code = 0x77F6,
+                                 .water_heights = 0x46B8};
 
 constexpr std::uint8_t WING_FORTRESS = 0x6;
 constexpr std::uint8_t HILL_TOP = 0x7;
@@ -284,7 +366,13 @@ void LoadSonic2Level(const Reader& in, std::uint8_t game, const EntryView& act, 
         camera_y = Signed16(max_y);
     }
   }
-  data.CameraX = camera_x;
-  data.CameraY = camera_y;
-  PlaceBackground(t, act, camera_x, camera_y, data);
+  PlaceSonic2Camera(t, act, camera_x, camera_y, data);
+}
+
+void PlaceSonic2Camera(const Sonic2Tables& t, const EntryView& act, std::int32_t x, std::int32_t y,
+                       LevelData& data)
+{
+  data.CameraX = x;
+  data.CameraY = y;
+  PlaceBackground(t, act, x, y, data);
 }

@@ -191,6 +191,11 @@ EntryView SpecialStage(std::uint8_t asked, std::uint8_t track, std::string name)
                     HALF_PIPE_NOTE);
 }
 
+constexpr const char* BOSS_NOTE =
+    "The arena at the top left of the limits the boss's code locks the camera in, line 2 in the "
+    "boss's colors as the game loads them there; below it, the boss's art as a tile sheet, each "
+    "piece in the line its sprites draw it in.";
+
 // A boss arena: line 2 from the boss's entry, which the game loads over the zone's line 2 when
 // the arena locks.
 EntryView Boss(std::uint8_t asked, Sonic2Screen screen, std::uint8_t zone_entry, std::string name,
@@ -231,20 +236,15 @@ std::vector<EntryView> FinalScreens(std::uint8_t entry)
     break;
   case 26:
     views.push_back(
-        Boss(entry, Sonic2Screen::MysticCaveBoss, 16, "Mystic Cave Zone act 2 boss",
-             "The arena as the camera locks on it, in the boss's line 2; over it, "
-             "Eggman's craft and the boss's art as the boss loads it, in their lines."));
+        Boss(entry, Sonic2Screen::MysticCaveBoss, 16, "Mystic Cave Zone act 2 boss", BOSS_NOTE));
     break;
   case 27:
     views.push_back(
-        Boss(entry, Sonic2Screen::CasinoNightBoss, 17, "Casino Night Zone act 2 boss",
-             "The arena as the camera locks on it, in the boss's line 2; over it, "
-             "Eggman's craft and the boss's art as the boss loads it, in their lines."));
+        Boss(entry, Sonic2Screen::CasinoNightBoss, 17, "Casino Night Zone act 2 boss", BOSS_NOTE));
     break;
   case 38:
-    views.push_back(Boss(entry, Sonic2Screen::OilOceanBoss, 15, "Oil Ocean Zone act 2 boss",
-                         "The arena as the camera locks on it, in the boss's line 2; over it, "
-                         "the boss's art as the boss loads it, in its lines."));
+    views.push_back(
+        Boss(entry, Sonic2Screen::OilOceanBoss, 15, "Oil Ocean Zone act 2 boss", BOSS_NOTE));
     break;
   case 39:
     views.push_back(MakeScreen(entry, Sonic2Screen::Options, "Options menu", AllFour(39)));
@@ -258,7 +258,10 @@ std::vector<EntryView> FinalScreens(std::uint8_t entry)
         {LineSource{39, 1}, LineSource{39, 2}, NONE, LineSource{39, 4}},
         "Line 3 is not this entry's: the zone select loads the selected zone's icon palette from "
         "its own table there (Emerald Hill's, the first selection)."));
-    views.push_back(MakeScreen(entry, Sonic2Screen::Results2P, "2-player results", AllFour(39)));
+    views.push_back(MakeScreen(
+        entry, Sonic2Screen::Results2P, "2-player results", AllFour(39),
+        "The act results' map as it stands before the code writes the zone's name and the "
+        "players' figures into it."));
     break;
   case 40:
     views.push_back(MakeScreen(
