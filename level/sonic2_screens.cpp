@@ -814,9 +814,10 @@ struct BossArena
   std::vector<SpriteArt> arts;
 };
 
-// The name-table word the level shows at pixel (x, y) of a plane (both multiples of 8).
+// The name-table word the level shows at pixel (x, y) of a plane (both multiples of 8);
+// `blank` where no chunk or block is (as the act's own planes leave such cells empty).
 std::uint16_t LevelWord(const LevelData& data, const ChunkGrid& grid, std::int64_t x,
-                        std::int64_t y, bool wrap)
+                        std::int64_t y, bool wrap, std::uint16_t blank)
 {
   const std::int64_t width = std::int64_t{grid.Columns} * 128;
   const std::int64_t height = std::int64_t{grid.Rows} * 128;
@@ -825,16 +826,16 @@ std::uint16_t LevelWord(const LevelData& data, const ChunkGrid& grid, std::int64
     y = ((y % height) + height) % height;
   }
   if (x < 0 || y < 0)
-    return 0;
+    return blank;
   const std::int16_t chunk =
       grid.At(static_cast<std::uint32_t>(x / 128), static_cast<std::uint32_t>(y / 128));
   if (chunk < 0)
-    return 0;
+    return blank;
   const std::size_t at = (static_cast<std::size_t>(chunk) * 64 +
                           static_cast<std::size_t>((y % 128) / 16 * 8 + (x % 128) / 16)) *
                          2;
   if (at + 1 >= data.Chunks.size())
-    return 0;
+    return blank;
   const std::uint16_t chunk_word =
       static_cast<std::uint16_t>(data.Chunks[at] << 8 | data.Chunks[at + 1]);
   const std::size_t block = chunk_word & 0x3FFu;
@@ -848,7 +849,7 @@ std::uint16_t LevelWord(const LevelData& data, const ChunkGrid& grid, std::int64
     ty = 1 - ty;
   const std::size_t word_at = block * 8 + (ty * 2 + tx) * 2;
   if (word_at + 1 >= data.Blocks.size())
-    return 0;
+    return blank;
   auto word = static_cast<std::uint16_t>(data.Blocks[word_at] << 8 | data.Blocks[word_at + 1]);
   if (hflip)
     word ^= 0x0800;
@@ -894,9 +895,9 @@ SceneParts BossScreen(const Reader& in, std::uint8_t game, const Sonic2Tables& t
   for (std::uint32_t r = 0; r < 29; ++r)
     for (std::uint32_t c = 0; c < 41; ++c) {
       fg[r * 64 + c] = LevelWord(data, data.Foreground, boss.camera_x + std::int64_t{c} * 8,
-                                 boss.camera_y + std::int64_t{r} * 8, false);
-      bg[r * 64 + c] =
-          LevelWord(data, data.Background, bx_cell + c * 8, by_cell + r * 8, data.BackgroundWrapX);
+                                 boss.camera_y + std::int64_t{r} * 8, false, blank);
+      bg[r * 64 + c] = LevelWord(data, data.Background, bx_cell + c * 8, by_cell + r * 8,
+                                 data.BackgroundWrapX, blank);
     }
   b.Words(ScreenPlane::Foreground, 0, 0, 64, fg);
   b.Words(ScreenPlane::Background, 0, 0, 64, bg);
