@@ -30,7 +30,8 @@ extern const std::string_view RENDER_HELP =
 Draws an act that palette entry K paints, from the level art in the image, in the colors the
 image holds: screen line 1 from the character palette, lines 2 to 4 from the zone's entry,
 each color shown as 32 x level like the editor's swatches. Pixels where no tile shows take the
-backdrop, line 3 color 0. A screen line that has no palette shows magenta.
+backdrop, line 3 color 0 (a game's screen may set another). A screen line that has no palette
+shows magenta; colors that the game's code sets itself show as the image holds them.
 
 A zone entry paints its acts (--act N picks one, 1 by default, in the order the error for a
 wrong N lists them); a character entry (the Sonic palette) paints the first zone.
@@ -46,7 +47,8 @@ wrong N lists them); a character entry (the Sonic palette) paints the first zone
   --json         the usage as JSON
 
 Not drawn: objects and sprites, animated tiles (the art's own tiles show in their slots),
-scrolling and parallax (the background is drawn as stored), water palettes.
+parallax (the background is drawn flat). Sonic 2 and its prototype also draw their screens,
+water lines and the background where the game places it on the first frame.
 
 Only what is asked for is drawn: the start view costs the decoding of the act's data and its
 320 x 224 pixels; the whole act is drawn and written a band of rows at a time.
