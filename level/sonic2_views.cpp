@@ -360,6 +360,11 @@ std::vector<EntryView> Sonic2Views(const PaletteStore& store, std::uint8_t entry
         act.Note = "Above the water line the act is in its zone's palettes; below it, in this "
                    "entry's. The view opens on the water line at its starting height (the act's "
                    "first frame is above the water).";
+        if (prototype && entry == 23)
+          act.Note += " The special stage loads this entry too (as Sonic 1's special stage "
+                      "palette), but is not drawn: it is Sonic 1's stage left in, whose code "
+                      "decodes the background from a pointer it never sets, so the game shows "
+                      "noise there.";
         views.push_back(std::move(act));
       }
     }
