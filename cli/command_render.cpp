@@ -13,6 +13,7 @@
 #include "cli/png_writer.h"
 #include "cli/safe_io.h"
 #include "level/level_picture.h"
+#include "model/hex_text.h"
 #include "rom/front_end.h"
 #include "rom/label_file.h"
 #include "rom/rom_file.h"
@@ -32,7 +33,8 @@ Draws what palette entry K paints (an act, or one of the game's screens) from th
 the sprites in the image, in the colors the image holds: screen line 1 from the character
 palette, lines 2 to 4 from the zone's entry, each color shown as 32 x level like the editor's
 swatches. Pixels where no tile shows take the backdrop, line 3 color 0 (line 1 color 0 on a
-screen that sets it). A screen line that has no palette shows magenta.
+screen that sets it). A screen line that has no palette shows magenta; colors that the
+game's code sets itself show as the image holds them.
 
 A zone entry paints its acts (--act N picks one, 1 by default, in the order the error for a
 wrong N lists them); a character entry (the Sonic palette) paints the first zone.
@@ -58,12 +60,11 @@ later, such as the signpost's, drawn from that art). Objects the game's object t
 know are listed by --usage (id and position), not drawn. The console's limits of 80 sprites a
 screen and 20 a line are not reproduced: every sprite is drawn.
 
-Sonic 1's acts stand as on their first frame (the background where the game puts it, flat;
-the animated art's first frames; the water line), and its other palettes draw the game's
-screens, or sheets of the sprite frames of the screens made of sprites. Elsewhere, not drawn
-yet: animated tiles (the art's own tiles show in their slots), scrolling and parallax (the
-background is drawn as stored) and water palettes. Never drawn: objects the table does not
-know.
+Acts stand as on their first frame: the camera and the background where the game puts them
+(parallax drawn flat), the water line where the act has water; other palettes draw the
+game's screens, or sheets of the sprite frames of the screens made of sprites. Animated tiles
+show in their first frames in Sonic 1; elsewhere the art's own tiles show in their slots.
+Never drawn: objects the table does not know.
 
 Only what is asked for is drawn: the start view costs the decoding of the act's data and its
 320 x 224 pixels; the whole act is drawn and written a band of rows at a time.
@@ -109,16 +110,27 @@ std::string BandRows(const LevelScene& scene, std::size_t band)
   return "rows " + std::to_string(top) + " to " + std::to_string(end - 1);
 }
 
-void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json, std::ostream& out)
+// Where the game's code keeps a cell's color, when no palette entry gives it; 0 otherwise.
+std::uint32_t CodeOfCell(const ColorBand& band, std::uint8_t cell)
 {
+  const CodeColors& code = band.Code[cell / 16];
+  return (code.Mask >> (cell % 16)) & 1u ? code.At : 0;
+}
+
+void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, std::ostream& out)
+{
+  const ScreenLines& lines = band.Lines;
   if (json) {
     out << "[";
     for (std::uint8_t cell = 0; cell < 64; ++cell) {
-      const LineSource source = CellSource(lines, cell);
+      const std::uint32_t code = CodeOfCell(band, cell);
+      const LineSource source = code != 0 ? LineSource{} : CellSource(lines, cell);
       out << (cell == 0 ? "\n" : ",\n") << "  {\"cell\": " << int{cell}
           << ", \"line\": " << cell / 16 + 1 << ", \"color\": " << cell % 16
-          << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line}
-          << ", \"foreground\": " << usage.Foreground[cell]
+          << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line};
+      if (code != 0)
+        out << ", \"code\": \"" << HexText(code) << "\"";
+      out << ", \"foreground\": " << usage.Foreground[cell]
           << ", \"background\": " << usage.Background[cell]
           << ", \"sprites\": " << usage.Sprites[cell] << "}";
     }
@@ -134,9 +146,11 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
   };
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
     const LineSource source = CellSource(lines, cell);
-    std::string from = source.Entry == 0 ? "none"
-                                         : "entry " + std::to_string(source.Entry) + " line " +
-                                               std::to_string(source.Line);
+    const std::uint32_t code = CodeOfCell(band, cell);
+    std::string from = code != 0           ? "code " + HexText(code)
+                       : source.Entry == 0 ? "none"
+                                           : "entry " + std::to_string(source.Entry) + " line " +
+                                                 std::to_string(source.Line);
     std::string row = std::to_string(cell / 16 + 1);
     row.resize(5, ' ');
     std::string color = std::to_string(cell % 16);
@@ -148,7 +162,8 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
         usage.Sprites[cell] == 0)
       unused.push_back(std::to_string(cell / 16 + 1) + "." + std::to_string(cell % 16));
   }
-  out << "color 0 of each line is transparent in tiles; line 3 color 0 is the backdrop\n";
+  out << "color 0 of each line is transparent in tiles; line " << band.Backdrop / 16 + 1
+      << " color " << band.Backdrop % 16 << " is the backdrop\n";
   out << "never shown (line.color): ";
   if (unused.empty())
     out << "none";
@@ -288,11 +303,11 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool sprites, boo
     if (!act.Note.empty())
       out << ", \"note\": " << JsonString(act.Note);
     out << ", \"cells\": ";
-    PrintUsageCells(bands.front().Lines, usage.front(), true, out);
+    PrintUsageCells(bands.front(), usage.front(), true, out);
     out << ", \"bands\": [";
     for (std::size_t band = 0; band < bands.size(); ++band) {
       out << (band == 0 ? "\n" : ",\n") << "{\"top\": " << bands[band].Top << ", \"cells\": ";
-      PrintUsageCells(bands[band].Lines, usage[band], true, out);
+      PrintUsageCells(bands[band], usage[band], true, out);
       out << "}";
     }
     out << "\n]";
@@ -309,7 +324,7 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool sprites, boo
     if (bands.size() > 1)
       out << (band == 0 ? "above the water line, " : "below the water line, ")
           << BandRows(scene, band) << ":\n";
-    PrintUsageCells(bands[band].Lines, usage[band], false, out);
+    PrintUsageCells(bands[band], usage[band], false, out);
   }
   if (sprites)
     PrintObjects(scene, false, out);

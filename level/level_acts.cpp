@@ -7,6 +7,7 @@
 #include "level/level_games.h"
 #include "level/level_picture.h"
 #include "level/sonic1_views.h"
+#include "level/sonic2_views.h"
 
 namespace {
 
@@ -27,68 +28,6 @@ constexpr std::uint16_t S2(std::uint8_t zone, std::uint8_t act)
 {
   return static_cast<std::uint16_t>(zone * 2 + act);
 }
-
-constexpr ActRow SONIC2_ACTS[] = {
-    {5, 0x0, 0, S2(0x0, 0), "Emerald Hill Zone act 1"},
-    {5, 0x0, 1, S2(0x0, 1), "Emerald Hill Zone act 2"},
-    {6, 0x1, 0, S2(0x1, 0), "Zone 1 (unused)"},
-    {7, 0x2, 0, S2(0x2, 0), "Wood Zone (unused)"},
-    {8, 0x3, 0, S2(0x3, 0), "Zone 3 (unused)"},
-    {9, 0x4, 0, S2(0x4, 0), "Metropolis Zone act 1"},
-    {9, 0x4, 1, S2(0x4, 1), "Metropolis Zone act 2"},
-    {9, 0x5, 0, S2(0x5, 0), "Metropolis Zone act 3"},
-    // Entry 10 holds the same colors as entry 9.
-    {10, 0x4, 0, S2(0x4, 0), "Metropolis Zone act 1"},
-    {10, 0x4, 1, S2(0x4, 1), "Metropolis Zone act 2"},
-    {10, 0x5, 0, S2(0x5, 0), "Metropolis Zone act 3"},
-    {11, 0x6, 0, S2(0x6, 0), "Wing Fortress Zone"},
-    {12, 0x7, 0, S2(0x7, 0), "Hill Top Zone act 1"},
-    {12, 0x7, 1, S2(0x7, 1), "Hill Top Zone act 2"},
-    {13, 0x8, 0, S2(0x8, 0), "Hidden Palace Zone (unused)"},
-    {14, 0x9, 0, S2(0x9, 0), "Zone 9 (unused)"},
-    {15, 0xA, 0, S2(0xA, 0), "Oil Ocean Zone act 1"},
-    {15, 0xA, 1, S2(0xA, 1), "Oil Ocean Zone act 2"},
-    {16, 0xB, 0, S2(0xB, 0), "Mystic Cave Zone act 1"},
-    {16, 0xB, 1, S2(0xB, 1), "Mystic Cave Zone act 2"},
-    {17, 0xC, 0, S2(0xC, 0), "Casino Night Zone act 1"},
-    {17, 0xC, 1, S2(0xC, 1), "Casino Night Zone act 2"},
-    {18, 0xD, 0, S2(0xD, 0), "Chemical Plant Zone act 1"},
-    {18, 0xD, 1, S2(0xD, 1), "Chemical Plant Zone act 2"},
-    {19, 0xE, 0, S2(0xE, 0), "Death Egg Zone"},
-    {20, 0xF, 0, S2(0xF, 0), "Aquatic Ruin Zone act 1"},
-    {20, 0xF, 1, S2(0xF, 1), "Aquatic Ruin Zone act 2"},
-    {21, 0x10, 0, S2(0x10, 0), "Sky Chase Zone"},
-};
-
-// The prototype: the same zone ids under their early names; Casino Night act 2 forces
-// palette id 0A (entry 11) whatever the table says.
-constexpr ActRow PROTOTYPE_ACTS[] = {
-    {5, 0x0, 0, S2(0x0, 0), "Green Hill Zone act 1"},
-    {5, 0x0, 1, S2(0x0, 1), "Green Hill Zone act 2"},
-    {6, 0x1, 0, S2(0x1, 0), "Ocean Wind Zone"},
-    {7, 0x2, 0, S2(0x2, 0), "Wood Zone"},
-    {8, 0x3, 0, S2(0x3, 0), "Sand Shower Zone"},
-    {9, 0x4, 0, S2(0x4, 0), "Metropolis Zone act 1"},
-    {9, 0x4, 1, S2(0x4, 1), "Metropolis Zone act 2"},
-    {9, 0x5, 0, S2(0x5, 0), "Metropolis Zone act 3"},
-    {11, 0x6, 0, S2(0x6, 0), "Blue Lake Zone"},
-    {11, 0xC, 1, S2(0xC, 1), "Casino Night Zone act 2"},
-    {12, 0x7, 0, S2(0x7, 0), "Hill Top Zone act 1"},
-    {12, 0x7, 1, S2(0x7, 1), "Hill Top Zone act 2"},
-    {13, 0x8, 0, S2(0x8, 0), "Hidden Palace Zone"},
-    {14, 0x9, 0, S2(0x9, 0), "Rock World Zone"},
-    {15, 0xA, 0, S2(0xA, 0), "Oil Ocean Zone act 1"},
-    {15, 0xA, 1, S2(0xA, 1), "Oil Ocean Zone act 2"},
-    {16, 0xB, 0, S2(0xB, 0), "Dust Hill Zone act 1"},
-    {16, 0xB, 1, S2(0xB, 1), "Dust Hill Zone act 2"},
-    {17, 0xC, 0, S2(0xC, 0), "Casino Night Zone act 1"},
-    {18, 0xD, 0, S2(0xD, 0), "Chemical Plant Zone act 1"},
-    {18, 0xD, 1, S2(0xD, 1), "Chemical Plant Zone act 2"},
-    {19, 0xE, 0, S2(0xE, 0), "Genocide City Zone"},
-    {20, 0xF, 0, S2(0xF, 0), "Neo Green Hill Zone act 1"},
-    {20, 0xF, 1, S2(0xF, 1), "Neo Green Hill Zone act 2"},
-    {21, 0x10, 0, S2(0x10, 0), "Death Egg Zone"},
-};
 
 // Sonic 3's zones, in Sonic 3 and in the lock-on image alike. AIZ1 loads the intro set
 // (slot 0) when Sonic starts it and the main set (slot 26, zone D act 0's load block) after
@@ -215,11 +154,8 @@ std::vector<EntryView> ViewsOfEntry(const PaletteStore& store, std::uint8_t entr
   case LevelFamily::Sonic1: // answered above
     break;
   case LevelFamily::Sonic2:
-    add(SONIC2_ACTS);
-    break;
   case LevelFamily::Sonic2Prototype:
-    add(PROTOTYPE_ACTS);
-    break;
+    return Sonic2Views(store, entry, why_not);
   case LevelFamily::Sonic3K:
     add(SONIC3_ZONE_ACTS);
     if (sk)

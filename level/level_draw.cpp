@@ -233,7 +233,14 @@ SceneResult LevelImage::Open(const EntryView& act)
       result.Error = ActLabel(m_store, act) + ": " + why + ".";
       return result;
     }
-    parts.Bands = {ColorBand{0, act.Lines, act.Backdrop}};
+    // A screen whose loader set its own bands (colors from the game's code, a backdrop of its
+    // own) keeps them.
+    if (parts.Bands.empty()) {
+      ColorBand band;
+      band.Lines = act.Lines;
+      band.Backdrop = act.Backdrop;
+      parts.Bands = {band};
+    }
     result.Scene = std::make_unique<LevelScene>(std::move(parts));
     return result;
   }

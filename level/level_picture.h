@@ -99,5 +99,6 @@ private:
 // unless a screen sets another). A line with no source is magenta.
 ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines,
                          std::uint8_t backdrop = BACKDROP_CELL);
-// The same for each of a scene's bands.
+// The same for each of a scene's bands, with the colors its code fills in (ColorBand::Code)
+// and its own backdrop.
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene);

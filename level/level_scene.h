@@ -49,12 +49,27 @@ inline LineSource CellSource(const ScreenLines& lines, std::uint8_t cell)
 // The cell the backdrop shows where a screen sets no other: line 3 color 0.
 inline constexpr std::uint8_t BACKDROP_CELL = 32;
 
-// The rows from `Top` down to the next band's top, colored from `Lines`; pixels where no layer
-// shows take cell `Backdrop`'s color.
+// Colors that the game's code loads into a screen line from data of its own, in no palette
+// entry (a title screen's fixed lines, the colors a SEGA screen's wipe leaves): color c of the
+// line is Words[c] wherever bit c of Mask is set, whatever the line's LineSource says.
+struct CodeColors
+{
+  std::uint32_t At = 0; // where the image keeps them (the first of them), for naming
+  std::uint16_t Mask = 0;
+  std::array<std::uint16_t, 16> Words{}; // color words as the console reads them
+
+  friend bool operator==(const CodeColors&, const CodeColors&) = default;
+};
+
+// The rows from `Top` down to the next band's top, colored from `Lines` (and `Code`); pixels
+// where no layer shows take cell `Backdrop`'s color.
 struct ColorBand
 {
   std::uint32_t Top = 0;
   ScreenLines Lines{};
+  std::array<CodeColors, 4> Code{}; // screen lines 1-4
+  // The cell the backdrop shows (the console's background color register): line 3 color 0
+  // in the levels; screens choose their own.
   std::uint8_t Backdrop = BACKDROP_CELL;
 };
 
@@ -67,6 +82,7 @@ struct BandColors
 {
   std::uint32_t Top = 0;
   ViewColors Colors{};
+  std::uint8_t Backdrop = 32; // the cell whose color the backdrop shows
 };
 
 // Colors a `width` x `height` rectangle of indexed pixels (`values`, `values_stride` a row)

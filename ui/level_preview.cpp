@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "model/hex_text.h"
 #include "rom/rom_file.h"
 #include "ui/level_view.h"
 #include "ui/qt_text.h"
@@ -587,12 +588,14 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
     emit SwatchPointed(0, 0);
     return;
   }
-  // A transparent pixel shows the backdrop: line 3, color 0.
+  // A transparent pixel shows the backdrop: line 3, color 0, unless the screen sets another.
+  const ColorBand& band = scene->Bands()[info->Band];
   const bool backdrop = info->Value == PIXEL_TRANSPARENT;
-  const int cell = backdrop ? 32 : info->Value;
+  const int cell = backdrop ? band.Backdrop % PIXEL_TRANSPARENT : info->Value;
   const int line = cell / 16 + 1;
   const int color = cell % 16;
-  const LineSource& source = scene->Bands()[info->Band].Lines[static_cast<std::size_t>(line - 1)];
+  const LineSource& source = band.Lines[static_cast<std::size_t>(line - 1)];
+  const CodeColors& code = band.Code[static_cast<std::size_t>(line - 1)];
   QString text = QString("Pixel %1, %2: %3line %4, color %5")
                      .arg(pixel->x())
                      .arg(pixel->y())
@@ -603,6 +606,19 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                                    ? SlotCell(m_store, m_store.Entries[source.Entry].Slot,
                                               source.Line, static_cast<std::size_t>(color))
                                    : nullptr;
+  if ((code.Mask >> color) & 1u) {
+    // A color the game's own code sets, from no palette entry.
+    const std::uint16_t word = code.Words[static_cast<std::size_t>(color)];
+    const PaletteColor fixed =
+        DecodeColorWord(static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
+    m_pixel_label->setText(text + QString(": red %1, green %2, blue %3 (the game's code, at %4)")
+                                      .arg(fixed.Red)
+                                      .arg(fixed.Green)
+                                      .arg(fixed.Blue)
+                                      .arg(FromStoreText(HexText(code.At))));
+    emit SwatchPointed(0, 0);
+    return;
+  }
   if (levels == nullptr)
     text += ": no palette fills this line";
   else
@@ -653,6 +669,9 @@ void LevelPreview::PointSwatch(int row, int index)
   const std::vector<CellUsage>& usage = scene->CountUsage();
   for (std::size_t band = 0; band < cells.size(); ++band)
     for (const int line : ScreenLinesOfRow(band, row)) {
+      // A color the game's code sets shows no cell of the entry.
+      if ((scene->Bands()[band].Code[static_cast<std::size_t>(line - 1)].Mask >> index) & 1u)
+        continue;
       const auto cell = static_cast<std::size_t>((line - 1) * 16 + index);
       cells[band] |= CellMask{1} << cell;
       foreground += usage[band].Foreground[cell];

@@ -202,8 +202,8 @@ void LevelView::UpdateShownColors()
       for (std::size_t cell = 0; cell < 64; ++cell)
         if ((marked >> cell) & 1u)
           shown[cell] = MarkColor(own[cell]);
-      // A transparent pixel shows the backdrop, line 3 color 0.
-      if ((marked >> 32) & 1u)
+      // A transparent pixel shows the backdrop, line 3 color 0 unless the screen sets another.
+      if ((marked >> (m_colors[band].Backdrop % 64)) & 1u)
         shown[PIXEL_TRANSPARENT] = MarkColor(own[PIXEL_TRANSPARENT]);
     }
   }

@@ -29,6 +29,7 @@
 #include "tests/support/level_images.h"
 #include "tests/support/recording_list.h"
 #include "tests/support/rom_image.h"
+#include "tests/support/sonic2_images.h"
 #include "tests/support/sprite_images.h"
 #include "tests/support/temp_dir.h"
 
@@ -932,18 +933,47 @@ TEST_F(QvpalRenderTest, SpritesDrawByDefaultAndUsageCountsThemAndListsTheUnknown
 TEST_F(QvpalRenderTest, MessagesNamingTheEntryEscapeItsLabel)
 {
   std::string text = LabelFileText(40);
-  text.replace(text.find("\"Palette 1\""), 11,
+  text.replace(text.find("\"Palette 3\""), 11,
                "\"\x1b]0;owned\a\xE2\x80\xAE"
                "Sonic\"");
   WriteTextFile(labels / "S2.DAT", text);
-  const QvpalRun run = Run({"render", sonic2.string(), "--entry", "1", "--usage"});
+  const QvpalRun run = Run({"render", sonic2.string(), "--entry", "3", "--usage"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Entry 1 (\\x1b]0;owned\\x07\\u202eSonic) is no level palette"),
+  EXPECT_NE(run.err.find("Entry 3 (\\x1b]0;owned\\x07\\u202eSonic) is a level select palette"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.err.find('\a'), std::string::npos);
   EXPECT_EQ(run.err.find("\xE2\x80\xAE"), std::string::npos);
+}
+
+// A screen's usage names the colors the game's code sets and the screen's own backdrop; an act
+// with water counts above and below its line apart.
+TEST_F(QvpalRenderTest, UsageNamesCodeColorsBackdropsAndWaterBands)
+{
+  const fs::path screens = dir / "sonic2-screens.bin";
+  RomImage built(0);
+  built.Bytes() = SyntheticSonic2Image(3);
+  built.WriteTo(screens);
+  const QvpalRun title = Run({"render", screens.string(), "--entry", "2", "--usage"});
+  ASSERT_EQ(title.status, 0) << title.err;
+  EXPECT_NE(title.out.find("entry 2, Title screen"), std::string::npos) << title.out;
+  EXPECT_NE(title.out.find("1    5      code 0x133EC"), std::string::npos) << title.out;
+  EXPECT_NE(title.out.find("2    5      entry 2 line 1"), std::string::npos);
+  EXPECT_NE(title.out.find("line 3 color 0 is the backdrop"), std::string::npos);
+  const QvpalRun json = Run({"render", screens.string(), "--entry", "2", "--usage", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"entry\": 0, \"entry_line\": 0, \"code\": \"0x1342C\""),
+            std::string::npos)
+      << json.out;
+  const QvpalRun sega = Run({"render", screens.string(), "--entry", "1", "--usage"});
+  ASSERT_EQ(sega.status, 0) << sega.err;
+  EXPECT_NE(sega.out.find("line 1 color 0 is the backdrop"), std::string::npos) << sega.out;
+  const QvpalRun water = Run({"render", screens.string(), "--entry", "23", "--usage"});
+  ASSERT_EQ(water.status, 0) << water.err;
+  EXPECT_NE(water.out.find("above the water line, rows 0 to 239"), std::string::npos) << water.out;
+  EXPECT_NE(water.out.find("below the water line, rows 240 to"), std::string::npos);
+  EXPECT_NE(water.out.find("entry 23 line 4"), std::string::npos);
 }
 
 TEST_F(QvpalRenderTest, RefusalsExitWith1AndUsageErrorsWith2)
@@ -964,7 +994,7 @@ TEST_F(QvpalRenderTest, RefusalsExitWith1AndUsageErrorsWith2)
       {{"render", img, "--entry", "5", "--plane", "sprites", "--out", out}, 2, "--plane takes"},
       {{"render", img, "--entry", "5", "--scale", "5", "--out", out}, 2, "--scale takes 1 to 4"},
       {{"render", img, "--entry", "41", "--usage"}, 2, "no entry 41: game 3 has entries 1 to 40"},
-      {{"render", img, "--entry", "1", "--usage"}, 1, "is no level palette"},
+      {{"render", img, "--entry", "3", "--usage"}, 1, "no code of the game loads it"},
       {{"render", img, "--entry", "5", "--act", "3", "--usage"},
        1,
        "entry 5 paints 2 acts: 1 Emerald Hill Zone act 1, 2 Emerald Hill Zone act 2"},

@@ -43,7 +43,7 @@ const ActsCase ACTS_CASES[] = {
     {1, MIB / 2, 21, {}, 0, "is not an entry of this game"},
     {3, MIB, 9, {"Metropolis Zone act 1", "Metropolis Zone act 2", "Metropolis Zone act 3"}, 4, ""},
     {3, MIB, 4, {"Emerald Hill Zone act 1"}, 4, ""},
-    {4, MIB, 11, {"Blue Lake Zone", "Casino Night Zone act 2"}, 4, ""},
+    {4, MIB, 11, {"Casino Night Zone act 2"}, 4, ""}, // Blue Lake is in no level select
     {4, MIB, 17, {"Casino Night Zone act 1"}, 4, ""},
     {5, 2 * MIB, 11, {"Angel Island Zone act 1 (intro)"}, 4, ""},
     {5, 2 * MIB, 43, {"Angel Island Zone act 1"}, 4, ""},

@@ -83,26 +83,36 @@ std::uint8_t LongWayView(PlaneView planes, std::uint8_t fg, std::uint8_t bg)
   return fg_opaque ? value(fg) : value(bg);
 }
 
-// Both planes of the act the long way, over the act's size, the background where `place`
-// puts it.
+// The background's pixel that picture pixel (x, y) shows where the background stands at
+// `place`: repeated along an axis that wraps, transparent past the layout along one that does
+// not.
+std::uint8_t LongWayBackground(const SyntheticActData& data, const PlanePlacement& place,
+                               std::uint32_t x, std::uint32_t y)
+{
+  const auto coordinate = [](std::int64_t at, std::int64_t size, bool wrap) {
+    return wrap ? ((at % size) + size) % size : at;
+  };
+  const std::int64_t px = coordinate(std::int64_t{x} + place.OffsetX,
+                                     std::int64_t{data.BgColumns} * data.ChunkSize, place.WrapX);
+  const std::int64_t py = coordinate(std::int64_t{y} + place.OffsetY,
+                                     std::int64_t{data.BgRows} * data.ChunkSize, place.WrapY);
+  if (px < 0 || py < 0)
+    return PIXEL_TRANSPARENT;
+  return LongWayPixel(data, true, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+}
+
+// Both planes of the act the long way, over the act's size, the background where the scene
+// places it.
 struct LongWayPlanes
 {
   LongWayPlanes(const SyntheticActData& data, std::uint32_t w, std::uint32_t h,
-                const PlanePlacement& place = {})
+                const PlanePlacement& background = {})
       : width(w), height(h), fg(std::size_t{w} * h), bg(fg.size())
   {
-    const auto plane_width = static_cast<std::int64_t>(data.BgColumns * data.ChunkSize);
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
         fg[std::size_t{y} * w + x] = LongWayPixel(data, false, x, y);
-        std::int64_t bx = std::int64_t{x} + place.OffsetX;
-        const std::int64_t by = std::int64_t{y} + place.OffsetY;
-        if (place.WrapX && plane_width > 0)
-          bx = (bx % plane_width + plane_width) % plane_width;
-        bg[std::size_t{y} * w + x] = bx < 0 || by < 0
-                                         ? PIXEL_TRANSPARENT
-                                         : LongWayPixel(data, true, static_cast<std::uint32_t>(bx),
-                                                        static_cast<std::uint32_t>(by));
+        bg[std::size_t{y} * w + x] = LongWayBackground(data, background, x, y);
       }
   }
 
@@ -208,7 +218,7 @@ const DrawCase DRAW_CASES[] = {
      4,
      {},
      11,
-     1,
+     0,
      "Casino Night Zone act 2",
      0x60,
      160},

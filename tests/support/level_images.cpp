@@ -145,7 +145,7 @@ std::vector<std::uint16_t> ChunkWords(Family family, std::uint32_t first, std::u
   for (std::uint32_t c = first; c < first + count; ++c) {
     for (std::uint32_t i = 0; i < n; ++i) {
       std::uint32_t block = (c * 5 + i) % PRIMARY_BLOCKS;
-      if (family == Family::Sonic2 && i % 16 == 15)
+      if ((family == Family::Sonic2 || family == Family::Prototype) && i % 16 == 15)
         block = HILL_TOP_PATCH_BLOCK + (c + i) % 8;
       if (c >= PRIMARY_CHUNKS && i % 2 == 0)
         block = PRIMARY_BLOCKS + (i / 2) % SECONDARY_BLOCKS;
@@ -366,8 +366,13 @@ void BuildSonic2(RomImage& image, int release, const Extent& extent)
   Writer data(image, 0x50000, 0x98000);
   const std::vector<std::uint8_t> main_art = EncodeKosinski(TileBytes(MAIN_ART, 0, MAIN_TILES));
   const std::uint32_t art = data.Place(main_art);
-  // Hill Top's block patch follows the art it patches, with no padding.
-  data.PlaceRightAfter(art + main_art.size(), EncodeKosinski(BytesOfWords(HillTopPatchWords())));
+  // Hill Top's block patch follows the art it patches, with no padding; the code that loads
+  // it names it (lea (Block_Table+$980).w,a1 / lea (BM16_HTZ).l,a0).
+  const std::uint32_t patch = data.PlaceRightAfter(
+      art + main_art.size(), EncodeKosinski(BytesOfWords(HillTopPatchWords())));
+  static constexpr std::size_t PATCH_CODE[] = {0xE428, 0xE3FE, 0xE400};
+  image.PutBE16(PATCH_CODE[r], 0x43F8).PutBE16(PATCH_CODE[r] + 2, 0x9980);
+  image.PutBE16(PATCH_CODE[r] + 4, 0x41F9).PutBE32(PATCH_CODE[r] + 6, patch);
   const std::uint32_t blocks =
       data.Place(EncodeKosinski(BytesOfWords(BlockWords(family, 0, PRIMARY_BLOCKS))));
   const std::uint32_t chunks =
@@ -406,6 +411,13 @@ void BuildPrototype(RomImage& image, const Extent& extent)
   std::vector<std::uint8_t> block_bytes = BytesOfWords(BlockWords(family, 0, PRIMARY_BLOCKS));
   block_bytes.resize(0x1800);
   const std::uint32_t blocks = data.Place(block_bytes);
+  // Hill Top's block patch, copied as it stands by the code that names it: lea (Block_Table+
+  // $980).w,a1 / lea (BM16_HTZ).l,a0 / move.w #words-1,d2.
+  const std::vector<std::uint16_t> patch_words = HillTopPatchWords();
+  const std::uint32_t patch = data.Place(BytesOfWords(patch_words));
+  image.PutBE16(0x77F6, 0x43F8).PutBE16(0x77F8, 0x9980).PutBE16(0x77FA, 0x41F9);
+  image.PutBE32(0x77FC, patch).PutBE16(0x7800, 0x343C);
+  image.PutBE16(0x7802, static_cast<std::uint16_t>(patch_words.size() - 1));
   const std::uint32_t chunks =
       data.Place(EncodeKosinski(BytesOfWords(ChunkWords(family, 0, PRIMARY_CHUNKS))));
   std::vector<std::vector<std::pair<std::uint32_t, std::uint16_t>>> lists(2 * SONIC2_ZONES + 1);
@@ -662,13 +674,14 @@ SyntheticActData SyntheticAct(int game, std::uint8_t zone, std::uint8_t act, std
     const auto more = BytesOfWords(BlockWords(family, PRIMARY_BLOCKS, SECONDARY_BLOCKS));
     data.Blocks.insert(data.Blocks.end(), more.begin(), more.end());
   }
-  if (family == Family::Sonic2 && zone == HILL_TOP) {
-    const auto patch = BytesOfWords(HillTopPatchWords());
-    data.Blocks.resize(HILL_TOP_PATCH_BLOCK * 8);
-    data.Blocks.insert(data.Blocks.end(), patch.begin(), patch.end());
-  }
   if (family == Family::Prototype)
     data.Blocks.resize(0x1800);
+  if ((family == Family::Sonic2 || family == Family::Prototype) && zone == HILL_TOP) {
+    const auto patch = BytesOfWords(HillTopPatchWords());
+    data.Blocks.resize(
+        std::max<std::size_t>(data.Blocks.size(), HILL_TOP_PATCH_BLOCK * 8 + patch.size()));
+    std::copy(patch.begin(), patch.end(), data.Blocks.begin() + HILL_TOP_PATCH_BLOCK * 8);
+  }
   data.Chunks = BytesOfWords(ChunkWords(family, 0, PRIMARY_CHUNKS));
   if (secondary) {
     const auto more = BytesOfWords(ChunkWords(family, PRIMARY_CHUNKS, SECONDARY_CHUNKS));

@@ -420,7 +420,7 @@ TEST(LevelPreviewLive, AnEntryThatCannotBeDrawnShowsASentenceWhy)
     bool cut_image; // the file shortened after the load: its streams lie past its end
   };
   const Case cases[] = {
-      {"no level palette", 3, true, 1, false},
+      {"no level palette", 3, true, 3, false},
       {"Sonic 3 zone in Sonic & Knuckles alone", 6, false, 13, false},
       {"image cut short since the load", 1, true, 5, true},
   };
