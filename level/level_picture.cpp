@@ -39,10 +39,24 @@ ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines)
   return colors;
 }
 
+ViewColors ColorsOfBand(const PaletteStore& store, const ColorBand& band)
+{
+  ViewColors colors = ColorsOfLines(store, band.Lines);
+  for (const CellPatch& patch : band.Patches) {
+    if (patch.Cell >= 64)
+      continue;
+    const PaletteColor color = DecodeColorWord(static_cast<std::uint8_t>(patch.Color >> 8),
+                                               static_cast<std::uint8_t>(patch.Color & 0xFF));
+    colors[patch.Cell] = ToArgb(ToScreenColor(color, store.Levels));
+  }
+  colors[PIXEL_TRANSPARENT] = colors[band.Backdrop < 64 ? band.Backdrop : 2 * COLORS_PER_LINE];
+  return colors;
+}
+
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene)
 {
   std::vector<BandColors> colors;
   for (const ColorBand& band : scene.Bands())
-    colors.push_back({band.Top, ColorsOfLines(store, band.Lines)});
+    colors.push_back({band.Top, ColorsOfBand(store, band)});
   return colors;
 }

@@ -42,6 +42,9 @@ struct EntryView
   ScreenLines Underwater{};
   // The start position is Knuckles' (S&K keeps a table of its own for him), not Sonic's.
   bool Knuckles = false;
+  // A family's own variant of the act (0: the act's start as its tables give it): another
+  // character's start, or a later place of the act that the family's loader knows.
+  std::uint8_t Variant = 0;
   // A sentence shown with the picture where it is not simply what the game shows (the art of
   // a screen that the game builds by code, say); empty otherwise.
   std::string Note;
@@ -96,5 +99,8 @@ private:
 // (32 x level): cell (line - 1) * 16 + color, and the backdrop (line 3 color 0). A line with
 // no source is magenta.
 ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines);
+// The colors of one band: its lines, and the colors the game's code writes over some of
+// their cells.
+ViewColors ColorsOfBand(const PaletteStore& store, const ColorBand& band);
 // The same for each of a scene's bands.
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene);
