@@ -54,6 +54,55 @@ void CheckSonic3KLayoutSize(const std::vector<std::uint8_t>& layout, std::uint64
                      std::to_string(bg_rows) + ", more than a layout holds: it is damaged"};
 }
 
+// Animate_Tiles' table, a pair of words a slot: the zone's animation routine and its script
+// list, both from the table's start. Sonic 3's and Sonic & Knuckles' own (the lock-on image
+// runs the latter; its scripts name the Sonic 3 half's art).
+constexpr std::uint64_t SONIC3_ANIMATION_TABLE = 0x26AB2;
+constexpr std::uint64_t SK_ANIMATION_TABLE = 0x27778;
+constexpr std::uint16_t RTS = 0x4E75;
+constexpr std::uint32_t MAX_SCRIPTS = 32;
+
+// The first frame of each of the act's animation scripts, copied over video memory as the
+// game's first run of Animate_Tiles does: every script starts on its first frame. A slot whose
+// routine does nothing (a lone rts) animates nothing; a script list that is no list (a zone
+// that animates by code alone) is left alone.
+void FirstAnimationFrames(const Reader& in, std::uint8_t game, const EntryView& act,
+                          LevelData& data)
+{
+  // Angel Island 1 animates only after its intro.
+  if (act.Zone == 0 && act.Act == 0 && act.Slot != AIZ1_MAIN_SLOT)
+    return;
+  const std::uint64_t table = game == SK_GAME ? SK_ANIMATION_TABLE : SONIC3_ANIMATION_TABLE;
+  const std::uint64_t entry = table + 4u * (act.Zone * 2u + act.Act);
+  const auto from_table = [&](std::uint64_t at) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(table) +
+                                      Signed(NeedWord(in, at, "animation table")));
+  };
+  if (in.Word(from_table(entry)) == RTS)
+    return;
+  std::uint64_t at = from_table(entry + 2);
+  const std::uint32_t scripts = NeedWord(in, at, "animation scripts") + 1u;
+  if (scripts > MAX_SCRIPTS)
+    return;
+  at += 2;
+  for (std::uint32_t k = 0; k < scripts; ++k) {
+    const std::uint32_t head = NeedLong(in, at, "animation script");
+    const std::uint16_t vram = NeedWord(in, at + 4, "animation script");
+    const std::uint8_t frames = in.Byte(at + 6).value_or(0);
+    const std::uint8_t tiles = in.Byte(at + 7).value_or(0);
+    const std::uint8_t first = in.Byte(at + 8).value_or(0);
+    const bool own_durations = head >> 24 == 0xFF;
+    at += 8 + std::uint64_t{frames} * (own_durations ? 2u : 1u);
+    at = (at + 1) & ~std::uint64_t{1};
+    const std::uint64_t art = head & 0xFFFFFFu;
+    const std::size_t bytes = std::size_t{tiles} * 32;
+    if (frames == 0 || !in.Has(art + first * 32u, bytes) || art >= in.Image().size())
+      continue;
+    const std::uint8_t* from = in.Image().data() + art + first * 32u;
+    ToVram(data, vram, std::vector<std::uint8_t>(from, from + bytes));
+  }
+}
+
 std::int32_t FloorDiv(std::int64_t value, std::int64_t by)
 {
   std::int64_t quotient = value / by;
@@ -192,6 +241,8 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
   data.Blocks = append(p[2], p[3], BLOCK_CAP, "primary 16x16 blocks", "secondary 16x16 blocks");
   data.Chunks = append(p[4], p[5], CHUNK_CAP, "primary 128x128 chunks", "secondary 128x128 chunks");
   data.ChunkSize = 128;
+
+  FirstAnimationFrames(in, game, act, data);
 
   // Angel Island 2 past camera X 3C00: the battleship's blocks and art over the act's.
   if (act.Variant == BATTLESHIP || act.Variant == BOSS_ARENA) {

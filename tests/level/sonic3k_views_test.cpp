@@ -98,7 +98,11 @@ std::uint8_t LayoutPixel(const Image& image, const EntryView& view, bool backgro
     ty = 7 - ty;
   const std::uint8_t pair =
       data.Vram[(tile & 0x7FFu) * 32u + static_cast<std::size_t>(ty * 4 + tx / 2)];
-  const auto color = static_cast<std::uint8_t>(tx % 2 == 0 ? pair >> 4 : pair & 15);
+  auto color = static_cast<std::uint8_t>(tx % 2 == 0 ? pair >> 4 : pair & 15);
+  // Marble Garden 1 animates tile 1 (Sonic3KImage).
+  if ((tile & 0x7FFu) == 1 && view.Zone == 2 && view.Act == 0)
+    color = SyntheticTilePixel(SYNTHETIC_ANIMATED_ART, 2, static_cast<std::uint32_t>(tx),
+                               static_cast<std::uint32_t>(ty));
   return color == 0 ? PIXEL_TRANSPARENT
                     : static_cast<std::uint8_t>(((tile >> 13) & 3) * 16 + color);
 }
@@ -645,6 +649,37 @@ TEST(Sonic3KForeground, DrawsEachFormatAsTheLongWayDoes)
         const std::uint8_t want =
             x < 6 * 128 && y < 3 * 128 ? LayoutPixel(image, view, false, x, y) : PIXEL_TRANSPARENT;
         differences += plane[std::size_t{y} * scene->Width() + x] != want ? 1 : 0;
+      }
+    EXPECT_EQ(differences, 0);
+  }
+}
+
+TEST(Sonic3KForeground, AnimatedTilesShowTheirScriptsFirstFrame)
+{
+  for (const bool sk : {false, true}) {
+    SCOPED_TRACE(sk);
+    const Image image(sk ? 6 : 5, true);
+    // Marble Garden 1's script puts its art's tile 2 in tile 1, the first tile of chunk 0 at
+    // the layout's corner; Hydrocity 1's routine animates nothing.
+    const std::unique_ptr<LevelScene> animated =
+        Open(image, ViewNamed(image, 15, "Marble Garden Zone act 1"));
+    const std::unique_ptr<LevelScene> still =
+        Open(image, ViewNamed(image, 13, sk ? "Hydrocity Zone act 1" : "Hydrocity Zone act 1"));
+    ASSERT_NE(animated, nullptr);
+    ASSERT_NE(still, nullptr);
+    int differences = 0;
+    for (std::uint32_t y = 0; y < 8; ++y)
+      for (std::uint32_t x = 0; x < 8; ++x) {
+        const std::uint8_t frame = SyntheticTilePixel(SYNTHETIC_ANIMATED_ART, 2, x, y);
+        const std::uint8_t own = SyntheticTilePixel(0, 1, x, y);
+        differences += animated->PixelAt(x, y, {PlaneView::Foreground, false}).Value !=
+                               (frame == 0 ? PIXEL_TRANSPARENT : frame)
+                           ? 1
+                           : 0;
+        differences += still->PixelAt(x, y, {PlaneView::Foreground, false}).Value !=
+                               (own == 0 ? PIXEL_TRANSPARENT : own)
+                           ? 1
+                           : 0;
       }
     EXPECT_EQ(differences, 0);
   }

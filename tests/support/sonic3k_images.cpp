@@ -276,6 +276,31 @@ bool Sonic3KSlotInSonic3Half(std::uint32_t slot)
   return zone <= 3 || zone == 5 || zone == 6 || slot == 26 || (zone >= 0xE && zone <= 0x13);
 }
 
+// Animate_Tiles' table: every slot's routine a lone rts, but Marble Garden 1's, whose one
+// script starts on its art's tile 2, a tile a frame, into tile 1.
+void PutAnimationTable(std::vector<std::uint8_t>& image, bool sk)
+{
+  const std::size_t table = sk ? 0x27778 : 0x26AB2;
+  const std::size_t art = sk ? 0xF0000 : 0x1F8000;
+  const std::uint16_t rts = 48 * 4;
+  for (std::uint32_t slot = 0; slot < 48; ++slot) {
+    Put16(image, table + 4 * slot, slot == 4 ? rts + 2 : rts);
+    Put16(image, table + 4 * slot + 2, rts + 4);
+  }
+  Put16(image, table + rts, 0x4E75);
+  Put16(image, table + rts + 2, 0x47F8); // a routine that animates
+  Put16(image, table + rts + 4, 0);      // one script
+  Put32(image, table + rts + 6, 0xFF000000u | static_cast<std::uint32_t>(art));
+  Put16(image, table + rts + 10, 1 * 32);
+  image[table + rts + 12] = 2; // frames
+  image[table + rts + 13] = 1; // tiles a frame
+  image[table + rts + 14] = 2; // first frame: tile 2, for 5 frames
+  image[table + rts + 15] = 5;
+  image[table + rts + 16] = 0;
+  image[table + rts + 17] = 5;
+  PutFree(image, art, Tiles(0, 4, SYNTHETIC_ANIMATED_ART));
+}
+
 std::vector<std::uint8_t> Sonic3KImage(int game, bool lock_on)
 {
   SyntheticLevelOptions options;
@@ -290,6 +315,7 @@ std::vector<std::uint8_t> Sonic3KImage(int game, bool lock_on)
   Put32(image, a.hcz1_water + 4, 0x06A0FFFFu);
   PutColors(image, a.level_2p, SyntheticPatch::Competition, 0, 16);
   PutLevelSelect(image, a, !sk);
+  PutAnimationTable(image, sk);
   const bool upper = sk && lock_on;
   if (!sk || upper) {
     // Sonic 3's IceCap palette routines, in the lock-on image where its upper half holds them.

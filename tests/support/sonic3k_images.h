@@ -67,5 +67,7 @@ std::vector<std::uint16_t> SyntheticLevelSelectString(std::uint32_t k);
 std::uint8_t SyntheticFontPixel(std::uint32_t tile, std::uint32_t x, std::uint32_t y);
 // The tile of each plane-B cell of the options backdrop map (before its line-4 bits).
 std::uint16_t SyntheticOptionsMapWord(std::uint32_t column, std::uint32_t row);
+// Marble Garden 1 animates tile 1 from this art variant's tile 2 on (its other slots do not).
+inline constexpr int SYNTHETIC_ANIMATED_ART = 32;
 // The number of boss art tiles the image holds for a boss's first art piece.
 inline constexpr std::uint32_t SYNTHETIC_BOSS_TILES = 6;
