@@ -46,6 +46,10 @@ wrong N lists them); a character entry (the Sonic palette) paints the first zone
 
 Not drawn: objects and sprites, animated tiles (the art's own tiles show in their slots),
 scrolling and parallax (the background is drawn as stored), water palettes.
+Sonic 3 and Sonic & Knuckles draw each view as the game's first frame: the camera and the
+background where the act's code puts them, the water line with the underwater palette below
+it, the animated tiles' first frames, and the colors the code writes from outside the table
+(marked "image" by --usage); parallax bands stay flat.
 
 Only what is asked for is drawn: the start view costs the decoding of the act's data and its
 320 x 224 pixels; the whole act is drawn and written a band of rows at a time.
@@ -91,16 +95,22 @@ std::string BandRows(const LevelScene& scene, std::size_t band)
   return "rows " + std::to_string(top) + " to " + std::to_string(end - 1);
 }
 
-void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json, std::ostream& out)
+// A cell whose color the game's code writes from outside the palette table is "image": no
+// entry holds it.
+void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, std::ostream& out)
 {
+  const ScreenLines& lines = band.Lines;
   if (json) {
     out << "[";
     for (std::uint8_t cell = 0; cell < 64; ++cell) {
-      const LineSource source = CellSource(lines, cell);
+      const bool patched = PatchOfCell(band, cell) != nullptr;
+      const LineSource source = patched ? LineSource{} : CellSource(lines, cell);
       out << (cell == 0 ? "\n" : ",\n") << "  {\"cell\": " << int{cell}
           << ", \"line\": " << cell / 16 + 1 << ", \"color\": " << cell % 16
-          << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line}
-          << ", \"foreground\": " << usage.Foreground[cell]
+          << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line};
+      if (patched)
+        out << ", \"from_image\": true";
+      out << ", \"foreground\": " << usage.Foreground[cell]
           << ", \"background\": " << usage.Background[cell] << "}";
     }
     out << "\n]";
@@ -110,9 +120,10 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
   std::vector<std::string> unused;
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
     const LineSource source = CellSource(lines, cell);
-    std::string from = source.Entry == 0 ? "none"
-                                         : "entry " + std::to_string(source.Entry) + " line " +
-                                               std::to_string(source.Line);
+    std::string from = PatchOfCell(band, cell) != nullptr ? "image"
+                       : source.Entry == 0                ? "none"
+                                           : "entry " + std::to_string(source.Entry) + " line " +
+                                                 std::to_string(source.Line);
     std::string row = std::to_string(cell / 16 + 1);
     row.resize(5, ' ');
     std::string color = std::to_string(cell % 16);
@@ -126,7 +137,8 @@ void PrintUsageCells(const ScreenLines& lines, const CellUsage& usage, bool json
     if (cell % 16 != 0 && usage.Foreground[cell] == 0 && usage.Background[cell] == 0)
       unused.push_back(std::to_string(cell / 16 + 1) + "." + std::to_string(cell % 16));
   }
-  out << "color 0 of each line is transparent in tiles; line 3 color 0 is the backdrop\n";
+  out << "color 0 of each line is transparent in tiles; line " << band.Backdrop / 16 + 1
+      << " color " << band.Backdrop % 16 << " is the backdrop\n";
   out << "never shown (line.color): ";
   if (unused.empty())
     out << "none";
@@ -149,11 +161,11 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::o
     if (!act.Note.empty())
       out << ", \"note\": " << JsonString(act.Note);
     out << ", \"cells\": ";
-    PrintUsageCells(bands.front().Lines, usage.front(), true, out);
+    PrintUsageCells(bands.front(), usage.front(), true, out);
     out << ", \"bands\": [";
     for (std::size_t band = 0; band < bands.size(); ++band) {
       out << (band == 0 ? "\n" : ",\n") << "{\"top\": " << bands[band].Top << ", \"cells\": ";
-      PrintUsageCells(bands[band].Lines, usage[band], true, out);
+      PrintUsageCells(bands[band], usage[band], true, out);
       out << "}";
     }
     out << "\n]}\n";
@@ -167,7 +179,7 @@ void PrintUsage(const EntryView& act, const LevelScene& scene, bool json, std::o
     if (bands.size() > 1)
       out << (band == 0 ? "above the water line, " : "below the water line, ")
           << BandRows(scene, band) << ":\n";
-    PrintUsageCells(bands[band].Lines, usage[band], false, out);
+    PrintUsageCells(bands[band], usage[band], false, out);
   }
 }
 

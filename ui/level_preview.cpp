@@ -507,9 +507,9 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
     emit SwatchPointed(0, 0);
     return;
   }
-  // A transparent pixel shows the backdrop: line 3, color 0.
+  // A transparent pixel shows the backdrop: line 3 color 0 in a level.
   const bool backdrop = info->Value == PIXEL_TRANSPARENT;
-  const int cell = backdrop ? 32 : info->Value;
+  const int cell = backdrop ? scene->Bands()[info->Band].Backdrop : info->Value;
   const int line = cell / 16 + 1;
   const int color = cell % 16;
   const LineSource& source = scene->Bands()[info->Band].Lines[static_cast<std::size_t>(line - 1)];
@@ -519,7 +519,14 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                      .arg(backdrop ? "backdrop, " : "")
                      .arg(line)
                      .arg(color);
-  const PaletteColor* levels = source.Entry != 0 && source.Entry < ENTRY_ROWS
+  // A color the game's code writes from outside the table shows as written, no entry's.
+  const CellPatch* patch = PatchOfCell(scene->Bands()[info->Band], static_cast<std::uint8_t>(cell));
+  const PaletteColor patched = patch != nullptr
+                                   ? DecodeColorWord(static_cast<std::uint8_t>(patch->Color >> 8),
+                                                     static_cast<std::uint8_t>(patch->Color & 0xFF))
+                                   : PaletteColor{};
+  const PaletteColor* levels = patch != nullptr ? &patched
+                               : source.Entry != 0 && source.Entry < ENTRY_ROWS
                                    ? SlotCell(m_store, m_store.Entries[source.Entry].Slot,
                                               source.Line, static_cast<std::size_t>(color))
                                    : nullptr;
@@ -530,8 +537,10 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                 .arg(levels->Red)
                 .arg(levels->Green)
                 .arg(levels->Blue);
-  const int row = RowOfScreenLine(info->Band, line);
-  if (levels != nullptr && row == 0)
+  const int row = patch != nullptr ? 0 : RowOfScreenLine(info->Band, line);
+  if (patch != nullptr)
+    text += " (written by the game's code, no palette's)";
+  else if (levels != nullptr && row == 0)
     text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
   m_pixel_label->setText(text);
   emit SwatchPointed(row, row != 0 ? color : 0);
