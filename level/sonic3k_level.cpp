@@ -303,6 +303,8 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
                                     ? start.LayoutRows
                                     : std::min<std::uint32_t>(ram.Rows(false), start.LayoutRows);
   data.Foreground = ram.Grid(false, 0, fg_columns, fg_rows);
+  if (start.NoForeground) // the act keeps its size; nothing of the layout shows
+    std::fill(data.Foreground.Cells.begin(), data.Foreground.Cells.end(), std::int16_t{-1});
   data.ForegroundWrapY = start.ForegroundWraps;
 
   // Plane B: the background layout's rows the row index reaches, repeated down; across, the

@@ -107,6 +107,7 @@ struct ActStart
   std::optional<std::int32_t> ForegroundY;
   std::uint32_t LayoutRows = 32;       // rows the layout's row index reaches before it wraps
   bool ForegroundWraps = false;        // the camera wraps down the level
+  bool NoForeground = false;           // plane A is drawn by code, from no layout
   std::uint32_t ForegroundColumns = 0; // 0: the layout's own width
   std::int32_t BackgroundX = 0;
   std::int32_t BackgroundY = 0;

@@ -471,8 +471,10 @@ ActStart SetUpAct(const Reader& in, const ActContext& c, LayoutRam& ram)
     follow((cx - 0xA0) * 5 / 8 + 0x60, cy / 8);
     break;
   case SLOTS:
+    // Slots_RenderLayout draws the turning maze into plane A each frame from a layout of its
+    // own: the level layout's foreground is not what shows.
     s.LayoutRows = 16;
-    s.ForegroundWraps = true;
+    s.NoForeground = true;
     strip(0, 0);
     break;
   case LRZ_BOSS:

@@ -87,8 +87,8 @@ constexpr const char* HPZ_NOTE =
     "Past camera X 460 the game swaps lines 2-4 for colors outside the table (line 4's colors "
     "0 and 11-14 differ); the start shows entry 64's, as drawn.";
 constexpr const char* SLOTS_NOTE =
-    "The Slot Machine's maze is drawn by the game's code each frame as it turns; this is the "
-    "maze as its layout stores it, unturned.";
+    "The Slot Machine's maze is drawn by the game's code each frame as it turns, from no level "
+    "layout; the view shows its background, and the whole act the level layout's size.";
 constexpr const char* BATTLESHIP_NOTE =
     "From camera X 3C00 the game loads the battleship's blocks and art over Angel Island 2 "
     "and these colors at once; the view opens where they first show.";
@@ -298,8 +298,8 @@ std::string Unused(const PaletteStore& store, std::uint8_t entry)
     return name + " is Knuckles' palette row, kept from a prototype: Sonic 3 never loads it, as "
                   "Knuckles is not playable in Sonic 3 alone.";
   case 48:
-    return name + " (a second Launch Base water palette) is loaded by no code of the game, and "
-                  "no act takes its colors.";
+    return name + " is a second Launch Base water palette: no code of the game loads it, and no "
+                  "act takes its colors.";
   case 56:
   case 57:
     return name + " holds an early bonus stage palette: Sonic 3's bonus stage slot points at "

@@ -196,7 +196,7 @@ const ViewsCase VIEWS_CASES[] = {
     {"a Sonic 2 leftover", 5, false, 8, {}, "a copy of entry 1"},
     {"Knuckles in Sonic 3", 5, false, 6, {}, "not playable in Sonic 3 alone"},
     {"an early bonus stage palette", 5, false, 56, {}, "dummy data"},
-    {"an unused water palette", 6, true, 48, {}, "loaded by no code"},
+    {"an unused water palette", 6, true, 48, {}, "no code of the game loads it"},
     {"Knuckles' variants in the lock-on image",
      6,
      true,
