@@ -61,6 +61,8 @@ constexpr std::uint64_t SK_WATER_KNUCKLES = 0x7A4A;         // Pal_WaterKnux, 6 
 constexpr std::uint64_t SK_AIZ1_KNUCKLES_PALETTE = 0x4FA4C; // lea Target line 4 + 10h; lea data
 constexpr std::uint64_t SK_FBZ_OUTDOORS = 0x52DD0;          // Pal_FBZBGOutdoors
 constexpr std::uint64_t SK_ENDING_SKY = 0x5B16E;            // the ending's line 2
+// Obj_HPZPaletteControl's two palettes: left of camera X 460 (entry 64's) and past it.
+constexpr std::uint64_t SK_HPZ_PALETTES = 0x656D2;
 
 // Sonic 3's IceCap palette routines: immediates written over line 4 from color 1 on. The S&K
 // code of the lock-on image calls them in the Sonic 3 half.
@@ -518,7 +520,11 @@ ActStart SetUpAct(const Reader& in, const ActContext& c, LayoutRam& ram)
       follow(0, 0x20);
       s.Runs = {{0xE0, s.CameraX & 0x1FF}};
     } else {
-      // Hidden Palace's arena, as Hidden Palace past X EC0.
+      // Hidden Palace's arena, as Hidden Palace past X EC0. Its camera stands past X 460,
+      // where the zone's palette control copies its far colors over lines 2-4.
+      if (sk)
+        s.Patches =
+            ColorsAt(in, NeedLong(in, SK_HPZ_PALETTES + 4, "palette table") & 0xFFFFFFu, 16, 48);
       const std::int32_t x = cx - 0xE00;
       follow(FloorDiv(std::int64_t{x} * 3, 16), (cy + 0x700) * 3 / 16);
       s.Runs = {{0x200, FloorDiv(std::int64_t{x} * 3, 4)}};

@@ -86,6 +86,10 @@ constexpr const char* ENDING_LATER_NOTE =
 constexpr const char* HPZ_NOTE =
     "Past camera X 460 the game swaps lines 2-4 for colors outside the table (line 4's colors "
     "0 and 11-14 differ); the start shows entry 64's, as drawn.";
+constexpr const char* HPZ_ARENA_NOTE =
+    "The arena stands past camera X 460, where Hidden Palace's palette control copies colors "
+    "from outside the table over lines 2-4 (line 4's colors 0 and 11-14 differ from entry "
+    "64's): they show here as the game reads them, so an edit of entry 64 does not.";
 constexpr const char* SLOTS_NOTE =
     "The Slot Machine's maze is drawn by the game's code each frame as it turns, from no level "
     "layout; the view shows its background, and the whole act the level layout's size.";
@@ -190,7 +194,8 @@ constexpr ViewRow ROWS[] = {
      0, HPZ_NOTE},
     {64, SK_ZONE, ACT, 0x16, 1, SLOT(0x16, 1), "Hidden Palace Zone (Knuckles)", true, START, 0,
      Lines::Zone, 0, HPZ_NOTE},
-    {64, SK_ZONE, ACT, 0x17, 1, SLOT(0x17, 1), "Hidden Palace Zone, the special stage's arena"},
+    {64, SK_ZONE, ACT, 0x17, 1, SLOT(0x17, 1), "Hidden Palace Zone, the special stage's arena",
+     false, START, 0, Lines::Zone, 0, HPZ_ARENA_NOTE},
     // Sky Sanctuary: Sonic and Tails play zone A's first act slot, Knuckles its second.
     {31, SK_ZONE, ACT, 0xA, 0, SLOT(0xA, 0), "Sky Sanctuary Zone (Sonic and Tails)"},
     {32, SK_ZONE, ACT, 0xA, 1, SLOT(0xA, 1), "Sky Sanctuary Zone (Knuckles)", true},

@@ -799,6 +799,8 @@ const PatchCase PATCH_CASES[] = {
     {"competition mode's line 2", 5, false, 53, "Desert Palace (competition)",
      SyntheticPatch::Competition, 16, 16},
     {"the ending's sky in line 2", 6, false, 38, "The ending", SyntheticPatch::EndingSky, 16, 16},
+    {"Hidden Palace's arena: lines 2-4 from its palette control's far colors", 6, false, 64,
+     "Hidden Palace Zone, the special stage's arena", SyntheticPatch::HiddenPalaceFar, 16, 48},
 };
 
 TEST_P(Sonic3KPatch_, WritesTheGamesColorsOverTheZonesAndShowsThem)

@@ -40,7 +40,7 @@ constexpr std::size_t SK_LBZ2_KNUCKLES = 0x6F12, SK_WATER_KNUCKLES = 0x7A4A,
                       SK_ANIMATED_ART = 0xAA57C, SK_AIZ_BOSS_PALETTE = 0x69E80,
                       SK_LRZ_BOSS_ART = 0x1715F2, SK_LRZ_BOSS_ART2 = 0x1714C0,
                       SK_LRZ_BOSS_ART3 = 0xD73CE, SK_LRZ_BOSS_PALETTE = 0x7A1EE,
-                      SK_DEZ_BOSS_ART = 0x181D44;
+                      SK_DEZ_BOSS_ART = 0x181D44, SK_HPZ_PALETTES = 0x656D2, SK_HPZ_FAR = 0x669D2;
 constexpr std::size_t S3_AIZ_BOSS_PALETTE = 0x47CD6;
 
 void Put16(std::vector<std::uint8_t>& image, std::size_t at, std::uint16_t value)
@@ -344,6 +344,10 @@ std::vector<std::uint8_t> Sonic3KImage(int game, bool lock_on)
     Put16(image, SK_AIZ1_KNUCKLES + 6, 0x0092);
     PutColors(image, SK_AIZ1_KNUCKLES + 6 + 0x92, SyntheticPatch::AngelIslandKnuckles, 0, 4);
     PutColors(image, SK_FBZ, SyntheticPatch::FlyingBatteryOutdoors, 0, 8);
+    // Hidden Palace's palette control: entry 64 left of camera X 460, its far colors past it.
+    Put32(image, SK_HPZ_PALETTES, 0xA9D3C);
+    Put32(image, SK_HPZ_PALETTES + 4, SK_HPZ_FAR);
+    PutColors(image, SK_HPZ_FAR, SyntheticPatch::HiddenPalaceFar, 0, 48);
     PutColors(image, SK_ENDING, SyntheticPatch::EndingSky, 0, 16);
     PutFree(image, SK_LRZ_BOSS_ART2, EncodeKosinskiModuled(Tiles(0x487, SYNTHETIC_BOSS_TILES, 25)),
             0x132);

@@ -37,6 +37,7 @@ enum class SyntheticPatch
   EndingSky,
   WaterKnuckles, // k = zone * 3 + color
   LevelIcon,     // k = icon * 16 + color
+  HiddenPalaceFar,
 };
 std::uint16_t SyntheticPatchColor(SyntheticPatch which, std::uint32_t k);
 
