@@ -242,7 +242,11 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
   data.Chunks = append(p[4], p[5], CHUNK_CAP, "primary 128x128 chunks", "secondary 128x128 chunks");
   data.ChunkSize = 128;
 
-  FirstAnimationFrames(in, game, act, data);
+  // The animation is the art's finish: a table the image does not hold leaves the art as it is.
+  try {
+    FirstAnimationFrames(in, game, act, data);
+  } catch (const LevelFailure&) {
+  }
 
   // Angel Island 2 past camera X 3C00: the battleship's blocks and art over the act's.
   if (act.Variant == BATTLESHIP || act.Variant == BOSS_ARENA) {
