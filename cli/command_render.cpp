@@ -63,8 +63,10 @@ screen and 20 a line are not reproduced: every sprite is drawn.
 Acts stand as on their first frame: the camera and the background where the game puts them
 (parallax drawn flat), the water line where the act has water; other palettes draw the
 game's screens, or sheets of the sprite frames of the screens made of sprites. Animated tiles
-show in their first frames in Sonic 1; elsewhere the art's own tiles show in their slots.
-Never drawn: objects the table does not know.
+show in their first frames in Sonic 1, Sonic 3 and Sonic & Knuckles; in Sonic 2 the art's
+own tiles show in their slots. Colors the code writes from outside the table show as the image
+holds them (marked "code ADDRESS" or "image" by --usage). Never drawn: objects the table does
+not know.
 
 Only what is asked for is drawn: the start view costs the decoding of the act's data and its
 320 x 224 pixels; the whole act is drawn and written a band of rows at a time.
@@ -117,6 +119,8 @@ std::uint32_t CodeOfCell(const ColorBand& band, std::uint8_t cell)
   return (code.Mask >> (cell % 16)) & 1u ? code.At : 0;
 }
 
+// A cell whose color the game's code writes from outside the palette table is "image": no
+// entry holds it.
 void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, std::ostream& out)
 {
   const ScreenLines& lines = band.Lines;
@@ -124,12 +128,15 @@ void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, s
     out << "[";
     for (std::uint8_t cell = 0; cell < 64; ++cell) {
       const std::uint32_t code = CodeOfCell(band, cell);
-      const LineSource source = code != 0 ? LineSource{} : CellSource(lines, cell);
+      const bool patched = PatchOfCell(band, cell) != nullptr;
+      const LineSource source = code != 0 || patched ? LineSource{} : CellSource(lines, cell);
       out << (cell == 0 ? "\n" : ",\n") << "  {\"cell\": " << int{cell}
           << ", \"line\": " << cell / 16 + 1 << ", \"color\": " << cell % 16
           << ", \"entry\": " << int{source.Entry} << ", \"entry_line\": " << int{source.Line};
       if (code != 0)
         out << ", \"code\": \"" << HexText(code) << "\"";
+      if (patched)
+        out << ", \"from_image\": true";
       out << ", \"foreground\": " << usage.Foreground[cell]
           << ", \"background\": " << usage.Background[cell]
           << ", \"sprites\": " << usage.Sprites[cell] << "}";
@@ -147,8 +154,9 @@ void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, s
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
     const LineSource source = CellSource(lines, cell);
     const std::uint32_t code = CodeOfCell(band, cell);
-    std::string from = code != 0           ? "code " + HexText(code)
-                       : source.Entry == 0 ? "none"
+    std::string from = code != 0                          ? "code " + HexText(code)
+                       : PatchOfCell(band, cell) != nullptr ? "image"
+                       : source.Entry == 0                ? "none"
                                            : "entry " + std::to_string(source.Entry) + " line " +
                                                  std::to_string(source.Line);
     std::string row = std::to_string(cell / 16 + 1);

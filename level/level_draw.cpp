@@ -190,6 +190,10 @@ std::int64_t DefaultCamera(std::int32_t start, std::int32_t offset, std::int32_t
   return camera;
 }
 
+// How far a start view placed by an act's code may reach into a picture, in pixels: the
+// furthest a camera word reaches.
+constexpr std::int64_t MAX_START_REACH = 0x10000;
+
 // The view stays inside the picture.
 std::uint32_t InPicture(std::int64_t camera, std::uint32_t size, std::uint32_t view)
 {
@@ -256,8 +260,23 @@ SceneResult LevelImage::Open(const EntryView& act)
       data.CameraX ? *data.CameraX : DefaultCamera(data.StartX, 160, data.MaxX, data.ClampStartX);
   const std::int64_t camera_y =
       data.CameraY ? *data.CameraY : DefaultCamera(data.StartY, 96, data.MaxY, true);
+  // A camera that the act's own code places, or one down a level that wraps, may stand past
+  // the limits: the picture reaches as far as the view the player sees first.
+  if (data.CameraX)
+    parts.Width =
+        std::max<std::uint32_t>(parts.Width, static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+                                                 camera_x + START_VIEW_WIDTH, 0, MAX_START_REACH)));
+  if (data.CameraY || data.ForegroundWrapY)
+    parts.Height = std::max<std::uint32_t>(parts.Height,
+                                           static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+                                               camera_y + START_VIEW_HEIGHT, 0, MAX_START_REACH)));
   parts.StartX = InPicture(camera_x, parts.Width, START_VIEW_WIDTH);
   parts.StartY = InPicture(camera_y, parts.Height, START_VIEW_HEIGHT);
+  // Plane A moves with the camera unless the act scrolls it apart.
+  parts.ForegroundPlace = {
+      static_cast<std::int32_t>(data.ForegroundX.value_or(camera_x) - camera_x),
+      static_cast<std::int32_t>(data.ForegroundY.value_or(camera_y) - camera_y), false,
+      data.ForegroundWrapY};
   // The background's camera is the foreground's unless the zone places it elsewhere: picture
   // pixel (x, y) shows the background's pixel as far from its camera as (x, y) is from the
   // foreground's.
@@ -269,18 +288,23 @@ SceneResult LevelImage::Open(const EntryView& act)
   ActSprites sprites = LoadActSprites(
       m_image, m_store, act, m_cache->streams, data,
       {static_cast<std::int32_t>(parts.StartX), static_cast<std::int32_t>(parts.StartY)});
+  for (const PlaneRun& run : data.BackgroundRuns)
+    parts.BackgroundPlace.Runs.push_back(
+        {run.Top, static_cast<std::int32_t>(run.OffsetX - camera_x)});
   auto tiles = std::make_shared<const TileSet>(std::move(data.Vram));
   auto chunks = std::make_shared<ChunkSet>(data, tiles);
   parts.Foreground = std::make_unique<ChunkPlane>(std::move(data.Foreground), chunks);
   parts.Background = std::make_unique<ChunkPlane>(std::move(data.Background), chunks);
-  parts.Bands = {ColorBand{0, act.Lines}};
+  parts.Bands = {ColorBand{0, act.Lines, std::move(data.Patches)}};
   // Below the water line the console shows the underwater palette.
   if (act.HasWater() && data.WaterHeight) {
-    if (*data.WaterHeight <= 0)
-      parts.Bands = {ColorBand{0, act.Underwater}};
-    else if (static_cast<std::uint32_t>(*data.WaterHeight) < parts.Height)
-      parts.Bands.push_back(
-          ColorBand{static_cast<std::uint32_t>(*data.WaterHeight), act.Underwater});
+    ColorBand below{0, act.Underwater, std::move(data.UnderwaterPatches)};
+    if (*data.WaterHeight <= 0) {
+      parts.Bands = {std::move(below)};
+    } else if (static_cast<std::uint32_t>(*data.WaterHeight) < parts.Height) {
+      below.Top = static_cast<std::uint32_t>(*data.WaterHeight);
+      parts.Bands.push_back(std::move(below));
+    }
   }
   parts.SpriteTiles = sprites.Tiles ? std::move(sprites.Tiles) : std::move(tiles);
   parts.Sprites = std::move(sprites.Pieces);

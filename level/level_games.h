@@ -77,6 +77,19 @@ struct LevelData
   bool BackgroundWrapY = false;
   // The water line's level row at the start, for an act with water.
   std::optional<std::int32_t> WaterHeight;
+  // Where plane A stands where the game scrolls it otherwise than with the camera (a fixed
+  // picture, planes an act swaps): the foreground layout's position shown at the camera.
+  std::optional<std::int32_t> ForegroundX;
+  std::optional<std::int32_t> ForegroundY;
+  // The foreground layout repeats down (an act whose camera wraps from bottom to top).
+  bool ForegroundWrapY = false;
+  // Ranges of the background's rows that the game draws from their own X: from row Top down
+  // to the next range, the background's camera X is OffsetX there. By Top.
+  std::vector<PlaneRun> BackgroundRuns;
+  // Colors the act's code writes over the palette at the start, above the water line and
+  // below it.
+  std::vector<CellPatch> Patches;
+  std::vector<CellPatch> UnderwaterPatches;
 };
 
 // Streams already decoded while drawing acts of one image, by format and offset: acts that
@@ -98,6 +111,11 @@ public:
 private:
   std::map<std::pair<int, std::uint64_t>, Decoded> m_streams;
 };
+
+// What palette entry `entry` of Sonic 3 or Sonic & Knuckles paints (ViewsOfEntry for that
+// family, level/sonic3k_views.cpp).
+std::vector<EntryView> Sonic3KViewsOfEntry(const PaletteStore& store, std::uint8_t entry,
+                                           std::string* why_not);
 
 // Finds and decodes the act's data. Returns an empty string, or the reason it cannot
 // (a sentence fragment that the caller prefixes with the entry and act).

@@ -39,25 +39,31 @@ ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines, st
   return colors;
 }
 
+ViewColors ColorsOfBand(const PaletteStore& store, const ColorBand& band)
+{
+  ViewColors colors = ColorsOfLines(store, band.Lines, band.Backdrop);
+  const auto put = [&](std::size_t cell, std::uint16_t word) {
+    const PaletteColor color = DecodeColorWord(static_cast<std::uint8_t>(word >> 8),
+                                               static_cast<std::uint8_t>(word & 0xFF));
+    colors[cell] = ToArgb(ToScreenColor(color, store.Levels));
+  };
+  for (std::size_t line = 0; line < band.Code.size(); ++line)
+    for (std::size_t color = 0; color < COLORS_PER_LINE; ++color)
+      if ((band.Code[line].Mask >> color) & 1u)
+        put(line * COLORS_PER_LINE + color, band.Code[line].Words[color]);
+  for (const CellPatch& patch : band.Patches)
+    if (patch.Cell < 64)
+      put(patch.Cell, patch.Color);
+  colors[PIXEL_TRANSPARENT] =
+      colors[band.Backdrop < PIXEL_TRANSPARENT ? band.Backdrop : BACKDROP_CELL];
+  return colors;
+}
+
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene)
 {
   std::vector<BandColors> colors;
-  for (const ColorBand& band : scene.Bands()) {
-    ViewColors view = ColorsOfLines(store, band.Lines, band.Backdrop);
-    for (std::size_t line = 0; line < band.Code.size(); ++line) {
-      const CodeColors& code = band.Code[line];
-      for (std::size_t color = 0; color < COLORS_PER_LINE; ++color)
-        if ((code.Mask >> color) & 1u) {
-          const std::uint16_t word = code.Words[color];
-          view[line * COLORS_PER_LINE + color] =
-              ToArgb(ToScreenColor(DecodeColorWord(static_cast<std::uint8_t>(word >> 8),
-                                                   static_cast<std::uint8_t>(word)),
-                                   store.Levels));
-        }
-    }
-    const std::uint8_t backdrop = band.Backdrop < PIXEL_TRANSPARENT ? band.Backdrop : BACKDROP_CELL;
-    view[PIXEL_TRANSPARENT] = view[backdrop];
-    colors.push_back({band.Top, view, backdrop});
-  }
+  for (const ColorBand& band : scene.Bands())
+    colors.push_back({band.Top, ColorsOfBand(store, band),
+                      band.Backdrop < PIXEL_TRANSPARENT ? band.Backdrop : BACKDROP_CELL});
   return colors;
 }

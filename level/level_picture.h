@@ -44,6 +44,9 @@ struct EntryView
   std::uint8_t Backdrop = BACKDROP_CELL;
   // The start position is Knuckles' (S&K keeps a table of its own for him), not Sonic's.
   bool Knuckles = false;
+  // A family's own variant of the act (0: the act's start as its tables give it): another
+  // character's start, or a later place of the act that the family's loader knows.
+  std::uint8_t Variant = 0;
   // A sentence shown with the picture where it is not simply what the game shows (the art of
   // a screen that the game builds by code, say); empty otherwise.
   std::string Note;
@@ -99,6 +102,8 @@ private:
 // unless a screen sets another). A line with no source is magenta.
 ViewColors ColorsOfLines(const PaletteStore& store, const ScreenLines& lines,
                          std::uint8_t backdrop = BACKDROP_CELL);
-// The same for each of a scene's bands, with the colors its code fills in (ColorBand::Code)
-// and its own backdrop.
+// The colors of one band: its lines, and the colors the game's code writes over some of
+// their cells (ColorBand::Patches and ::Code), with its own backdrop.
+ViewColors ColorsOfBand(const PaletteStore& store, const ColorBand& band);
+// The same for each of a scene's bands.
 std::vector<BandColors> ColorsOfScene(const PaletteStore& store, const LevelScene& scene);

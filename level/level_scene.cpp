@@ -246,6 +246,38 @@ struct LevelScene::Plane
 
   bool Empty() const { return cells.CellSize() == 0 || cells.Columns() == 0 || cells.Rows() == 0; }
 
+  // The picture rows from `y` on, `height` of them, cut where the plane's row leaves a run:
+  // `each(at, rows, offset_x)` for each part, in order.
+  template <typename Each>
+  void ForRuns(std::uint32_t y, std::uint32_t height, Each each) const
+  {
+    if (place.Runs.empty()) {
+      each(0u, height, place.OffsetX);
+      return;
+    }
+    const std::int64_t extent = std::int64_t{cells.CellSize()} * cells.Rows();
+    const bool wrap = place.WrapY && extent > 0;
+    std::uint32_t done = 0;
+    while (done < height) {
+      std::int64_t row = std::int64_t{y} + done + place.OffsetY;
+      if (wrap)
+        row = (row % extent + extent) % extent;
+      std::int32_t offset = place.OffsetX;
+      std::int64_t end = wrap ? extent : std::int64_t{y} + height + place.OffsetY;
+      for (const PlaneRun& run : place.Runs) {
+        if (run.Top > row) {
+          end = std::min<std::int64_t>(end, run.Top);
+          break;
+        }
+        offset = run.OffsetX;
+      }
+      const auto rows = static_cast<std::uint32_t>(
+          std::clamp<std::int64_t>(end - row, 1, std::int64_t{height} - done));
+      each(done, rows, offset);
+      done += rows;
+    }
+  }
+
   // Plane pixels of picture rectangle (x, y, width, height) into `out`.
   void Draw(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
             std::uint8_t* out, std::size_t stride)
@@ -254,8 +286,16 @@ struct LevelScene::Plane
       FillRows(out, stride, width, height, PIXEL_TRANSPARENT);
       return;
     }
+    ForRuns(y, height, [&](std::uint32_t at, std::uint32_t rows, std::int32_t offset_x) {
+      DrawPart(x, y + at, width, rows, offset_x, out + std::size_t{at} * stride, stride);
+    });
+  }
+
+  void DrawPart(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                std::int32_t offset_x, std::uint8_t* out, std::size_t stride)
+  {
     const std::uint32_t size = cells.CellSize();
-    SplitAxis(std::int64_t{x} + place.OffsetX, width, size, cells.Columns(), place.WrapX, across);
+    SplitAxis(std::int64_t{x} + offset_x, width, size, cells.Columns(), place.WrapX, across);
     SplitAxis(std::int64_t{y} + place.OffsetY, height, size, cells.Rows(), place.WrapY, down);
     for (const Segment& rows : down) {
       for (const Segment& columns : across) {
@@ -286,10 +326,17 @@ struct LevelScene::Plane
   {
     if (Empty() || bottom <= top)
       return;
+    ForRuns(top, bottom - top, [&](std::uint32_t at, std::uint32_t rows, std::int32_t offset_x) {
+      CountPart(width, top + at, rows, offset_x, usage);
+    });
+  }
+
+  void CountPart(std::uint32_t width, std::uint32_t top, std::uint32_t height,
+                 std::int32_t offset_x, std::array<std::uint64_t, 64>& usage)
+  {
     const std::uint32_t size = cells.CellSize();
-    SplitAxis(place.OffsetX, width, size, cells.Columns(), place.WrapX, across);
-    SplitAxis(std::int64_t{top} + place.OffsetY, bottom - top, size, cells.Rows(), place.WrapY,
-              down);
+    SplitAxis(offset_x, width, size, cells.Columns(), place.WrapX, across);
+    SplitAxis(std::int64_t{top} + place.OffsetY, height, size, cells.Rows(), place.WrapY, down);
     for (const Segment& rows : down) {
       if (rows.cell < 0)
         continue;
@@ -430,6 +477,12 @@ void DrawSprites(const std::vector<SpritePiece>& sprites, const TileSet& tiles, 
       DrawPiece(*piece, tiles, x, y, width, height, out, stride);
 }
 
+void SortRuns(PlanePlacement& place)
+{
+  std::stable_sort(place.Runs.begin(), place.Runs.end(),
+                   [](const PlaneRun& a, const PlaneRun& b) { return a.Top < b.Top; });
+}
+
 bool SpritesMeet(const std::vector<SpritePiece>& sprites, std::int64_t x, std::int64_t y,
                  std::uint32_t width, std::uint32_t height)
 {
@@ -521,6 +574,8 @@ LevelScene::LevelScene(SceneParts parts) : m_parts(std::move(parts))
   if (m_parts.Bands.empty())
     m_parts.Bands.push_back({});
   m_parts.Bands.front().Top = 0;
+  for (PlanePlacement* place : {&m_parts.ForegroundPlace, &m_parts.BackgroundPlace})
+    SortRuns(*place);
   if (m_parts.Foreground)
     m_foreground.reset(new Plane{*m_parts.Foreground, m_parts.ForegroundPlace, {}, {}, {}, {}});
   if (m_parts.Background)
@@ -540,8 +595,9 @@ std::size_t LevelScene::BandOfRow(std::uint32_t y) const
 void LevelScene::PlaceBackground(const PlanePlacement& place)
 {
   m_parts.BackgroundPlace = place;
+  SortRuns(m_parts.BackgroundPlace);
   if (m_background)
-    m_background->place = place;
+    m_background->place = m_parts.BackgroundPlace;
   m_usage.clear();
 }
 

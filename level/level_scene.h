@@ -61,17 +61,37 @@ struct CodeColors
   friend bool operator==(const CodeColors&, const CodeColors&) = default;
 };
 
-// The rows from `Top` down to the next band's top, colored from `Lines` (and `Code`); pixels
-// where no layer shows take cell `Backdrop`'s color.
+// A color that the game's code writes over one cell (0-63) of the screen lines, from no entry
+// of the palette table: a Mega Drive color word (0000BBB0GGG0RRR0).
+struct CellPatch
+{
+  std::uint8_t Cell = 0;
+  std::uint16_t Color = 0;
+
+  friend bool operator==(const CellPatch&, const CellPatch&) = default;
+};
+
+// The rows from `Top` down to the next band's top, colored from `Lines`, with `Patches` and
+// `Code` over them; pixels where no layer shows take cell `Backdrop`'s color.
 struct ColorBand
 {
   std::uint32_t Top = 0;
   ScreenLines Lines{};
+  std::vector<CellPatch> Patches{};
   std::array<CodeColors, 4> Code{}; // screen lines 1-4
   // The cell the backdrop shows (the console's background color register): line 3 color 0
-  // in the levels; screens choose their own.
+  // in the levels, as their start-up code sets it; screens choose their own.
   std::uint8_t Backdrop = BACKDROP_CELL;
 };
+
+// The patch over cell `cell`, or nullptr where the cell takes its line's color.
+inline const CellPatch* PatchOfCell(const ColorBand& band, std::uint8_t cell)
+{
+  for (const CellPatch& patch : band.Patches)
+    if (patch.Cell == cell)
+      return &patch;
+  return nullptr;
+}
 
 // Display colors for the 64 cells and the backdrop (index PIXEL_TRANSPARENT), as 0xAARRGGBB
 // with alpha 0xFF (QImage's ARGB32 and RGB32 order).
@@ -198,15 +218,28 @@ private:
   std::unordered_map<std::uint16_t, std::array<std::uint8_t, 64>> m_pictures;
 };
 
+// The plane's rows from row `Top` down to the next run's top (or the plane's end) standing
+// `OffsetX` across: a background that the game draws a range of its rows at a time, each range
+// from its own X.
+struct PlaneRun
+{
+  std::int32_t Top = 0;
+  std::int32_t OffsetX = 0;
+
+  friend bool operator==(const PlaneRun&, const PlaneRun&) = default;
+};
+
 // Where a plane stands in the picture: picture pixel (x, y) shows the plane's pixel
 // (x + OffsetX, y + OffsetY). Past the plane's edge the plane repeats along an axis that wraps
-// and is transparent along one that does not.
+// and is transparent along one that does not. Rows of a run (by the plane's row, after the
+// wrap) take the run's OffsetX instead; `Runs` by Top.
 struct PlanePlacement
 {
   std::int32_t OffsetX = 0;
   std::int32_t OffsetY = 0;
   bool WrapX = false;
   bool WrapY = false;
+  std::vector<PlaneRun> Runs{};
 
   friend bool operator==(const PlanePlacement&, const PlanePlacement&) = default;
 };

@@ -1,11 +1,14 @@
 // Sonic 3, Sonic & Knuckles and the lock-on image: level load blocks of primary and secondary
-// sets in Kosinski Moduled and Kosinski, and layouts of row pointers.
+// sets in Kosinski Moduled and Kosinski, and layouts of row pointers into the game's memory.
+
+#include "level/sonic3k_level.h"
 
 #include <algorithm>
 #include <array>
 
-#include "level/level_reader.h"
 #include "model/hex_text.h"
+
+namespace sonic3k {
 
 namespace {
 
@@ -17,31 +20,16 @@ constexpr Sonic3KTables SONIC3{0x5AB0C, 0x81360, 0x5E018, 0x5E018, 0x1A1F4};
 constexpr Sonic3KTables SONIC_KNUCKLES{0x91F0C, 0x9D5C0, 0x1E3C18, 0x1E3CD8, 0x1BCC6};
 constexpr std::uint16_t SONIC3K_SLOTS = 48;
 constexpr std::size_t S3K_LAYOUT_BYTES = 0x1000;
-constexpr std::uint8_t FIRST_COMPETITION_ZONE = 0xE;
-constexpr std::uint8_t LAST_COMPETITION_ZONE = 0x12;
 
-// A layout in memory: header words, then 32 (FG, BG) row pointers into RAM at 8000h.
-ChunkGrid Sonic3KPlane(const std::vector<std::uint8_t>& layout, bool background)
-{
-  const auto word = [&layout](std::size_t at) -> std::uint32_t {
-    return at + 1 < layout.size() ? std::uint32_t(layout[at] << 8 | layout[at + 1]) : 0u;
-  };
-  ChunkGrid grid;
-  grid.Columns = std::min<std::uint32_t>(word(background ? 2 : 0), 0x100);
-  grid.Rows = std::min<std::uint32_t>(word(background ? 6 : 4), 32);
-  grid.Cells.assign(std::size_t{grid.Columns} * grid.Rows, -1);
-  for (std::uint32_t row = 0; row < grid.Rows; ++row) {
-    const std::uint32_t pointer = word(8 + row * 4u + (background ? 2u : 0u));
-    if (pointer < 0x8000)
-      continue;
-    const std::size_t from = pointer - 0x8000u;
-    for (std::uint32_t column = 0; column < grid.Columns; ++column) {
-      if (from + column < layout.size())
-        grid.Cells[std::size_t{row} * grid.Columns + column] = layout[from + column];
-    }
-  }
-  return grid;
-}
+// Angel Island 2's battleship, loaded over the act when the camera passes X 3C00 (Sonic 3
+// addresses): its blocks over the block table from byte AB8 on, its level art from tile 1FC,
+// and the ship's own sprite art from tile 500.
+constexpr std::uint64_t BATTLESHIP_BLOCKS = 0x1B1372;
+constexpr std::size_t BATTLESHIP_BLOCK_BYTE = 0xAB8;
+constexpr std::uint64_t BATTLESHIP_ART = 0x1B48C6;
+constexpr std::uint16_t BATTLESHIP_ART_TILE = 0x1FC;
+constexpr std::uint64_t BATTLESHIP_SPRITE_ART = 0x199CC4;
+constexpr std::uint16_t BATTLESHIP_SPRITE_TILE = 0x500;
 
 // The sizes a layout's header asks for, refused when they are more than the format holds: 32
 // row pointers per plane, rows of at most 100h chunks (the camera's reach), and the rows of
@@ -66,12 +54,154 @@ void CheckSonic3KLayoutSize(const std::vector<std::uint8_t>& layout, std::uint64
                      std::to_string(bg_rows) + ", more than a layout holds: it is damaged"};
 }
 
+// Animate_Tiles' table, a pair of words a slot: the zone's animation routine and its script
+// list, both from the table's start. Sonic 3's and Sonic & Knuckles' own (the lock-on image
+// runs the latter; its scripts name the Sonic 3 half's art).
+constexpr std::uint64_t SONIC3_ANIMATION_TABLE = 0x26AB2;
+constexpr std::uint64_t SK_ANIMATION_TABLE = 0x27778;
+constexpr std::uint16_t RTS = 0x4E75;
+constexpr std::uint32_t MAX_SCRIPTS = 32;
+
+// The first frame of each of the act's animation scripts, copied over video memory as the
+// game's first run of Animate_Tiles does: every script starts on its first frame. A slot whose
+// routine does nothing (a lone rts) animates nothing; a script list that is no list (a zone
+// that animates by code alone) is left alone.
+void FirstAnimationFrames(const Reader& in, std::uint8_t game, const EntryView& act,
+                          LevelData& data)
+{
+  // Angel Island 1 animates only after its intro.
+  if (act.Zone == 0 && act.Act == 0 && act.Slot != AIZ1_MAIN_SLOT)
+    return;
+  const std::uint64_t table = game == SK_GAME ? SK_ANIMATION_TABLE : SONIC3_ANIMATION_TABLE;
+  const std::uint64_t entry = table + 4u * (act.Zone * 2u + act.Act);
+  const auto from_table = [&](std::uint64_t at) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(table) +
+                                      Signed(NeedWord(in, at, "animation table")));
+  };
+  if (in.Word(from_table(entry)) == RTS)
+    return;
+  std::uint64_t at = from_table(entry + 2);
+  const std::uint32_t scripts = NeedWord(in, at, "animation scripts") + 1u;
+  if (scripts > MAX_SCRIPTS)
+    return;
+  at += 2;
+  for (std::uint32_t k = 0; k < scripts; ++k) {
+    const std::uint32_t head = NeedLong(in, at, "animation script");
+    const std::uint16_t vram = NeedWord(in, at + 4, "animation script");
+    const std::uint8_t frames = in.Byte(at + 6).value_or(0);
+    const std::uint8_t tiles = in.Byte(at + 7).value_or(0);
+    const std::uint8_t first = in.Byte(at + 8).value_or(0);
+    const bool own_durations = head >> 24 == 0xFF;
+    at += 8 + std::uint64_t{frames} * (own_durations ? 2u : 1u);
+    at = (at + 1) & ~std::uint64_t{1};
+    const std::uint64_t art = head & 0xFFFFFFu;
+    const std::size_t bytes = std::size_t{tiles} * 32;
+    if (frames == 0 || !in.Has(art + first * 32u, bytes) || art >= in.Image().size())
+      continue;
+    const std::uint8_t* from = in.Image().data() + art + first * 32u;
+    ToVram(data, vram, std::vector<std::uint8_t>(from, from + bytes));
+  }
+}
+
+std::int32_t FloorDiv(std::int64_t value, std::int64_t by)
+{
+  std::int64_t quotient = value / by;
+  if (value % by != 0 && (value < 0) != (by < 0))
+    --quotient;
+  return static_cast<std::int32_t>(quotient);
+}
+
 } // namespace
+
+Cartridge CartridgeOf(const Reader& in, std::uint8_t game)
+{
+  if (game != SK_GAME)
+    return Cartridge::Sonic3;
+  return in.Image().size() > LOCK_ON_HALF ? Cartridge::LockOn : Cartridge::SonicKnuckles;
+}
+
+std::uint64_t Sonic3Address(Cartridge cartridge, std::uint64_t address)
+{
+  return cartridge == Cartridge::Sonic3 ? address : address + LOCK_ON_HALF;
+}
+
+LayoutRam::LayoutRam(std::vector<std::uint8_t> layout, const std::vector<std::uint8_t>& chunks)
+    : m_layout(std::move(layout)), m_chunks(chunks)
+{
+  m_layout.resize(S3K_LAYOUT_BYTES, 0);
+}
+
+std::uint8_t LayoutRam::Byte(std::uint16_t address) const
+{
+  if (address >= 0x8000) {
+    const std::size_t at = address - 0x8000u;
+    return at < m_layout.size() ? m_layout[at] : 0;
+  }
+  return address < m_chunks.size() ? m_chunks[address] : 0;
+}
+
+std::uint16_t LayoutRam::Word(std::uint16_t address) const
+{
+  return static_cast<std::uint16_t>(Byte(address) << 8 |
+                                    Byte(static_cast<std::uint16_t>(address + 1)));
+}
+
+void LayoutRam::SetByte(std::uint16_t address, std::uint8_t value)
+{
+  // Only the layout's own memory is written; the chunks are not the layout's to change.
+  if (address >= 0x8000 && address - 0x8000u < m_layout.size())
+    m_layout[address - 0x8000u] = value;
+}
+
+void LayoutRam::SetWord(std::uint16_t address, std::uint16_t value)
+{
+  SetByte(address, static_cast<std::uint8_t>(value >> 8));
+  SetByte(static_cast<std::uint16_t>(address + 1), static_cast<std::uint8_t>(value));
+}
+
+std::int16_t LayoutRam::Chunk(std::int32_t column, std::uint32_t row, bool background) const
+{
+  const std::uint16_t pointer = RowPointer(row, background);
+  // A row the layout does not have points at 0 (the chunks in memory): the game reads those
+  // bytes as chunk numbers, which no start view shows; nothing is drawn there.
+  if (pointer < 0x8000)
+    return -1;
+  return Byte(static_cast<std::uint16_t>(pointer + column));
+}
+
+ChunkGrid LayoutRam::Grid(bool background, std::int32_t first, std::uint32_t columns,
+                          std::uint32_t rows) const
+{
+  ChunkGrid grid;
+  grid.Columns = columns;
+  grid.Rows = rows;
+  grid.Cells.assign(std::size_t{columns} * rows, -1);
+  for (std::uint32_t row = 0; row < rows; ++row)
+    for (std::uint32_t column = 0; column < columns; ++column)
+      grid.Cells[std::size_t{row} * columns + column] =
+          Chunk(first + static_cast<std::int32_t>(column), row, background);
+  return grid;
+}
+
+std::vector<CellPatch> ColorsAt(const Reader& in, std::uint64_t address, std::uint8_t first_cell,
+                                std::uint8_t count)
+{
+  std::vector<CellPatch> patches;
+  for (std::uint8_t k = 0; k < count; ++k)
+    patches.push_back({static_cast<std::uint8_t>(first_cell + k),
+                       NeedWord(in, address + 2u * k, "palette patch")});
+  return patches;
+}
+
+} // namespace sonic3k
+
+using namespace sonic3k;
 
 void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act, DecodeCache& cache,
                       LevelData& data)
 {
   const Sonic3KTables& t = game == SK_GAME ? SONIC_KNUCKLES : SONIC3;
+  const Cartridge cartridge = CartridgeOf(in, game);
   if (act.Slot >= SONIC3K_SLOTS || act.Zone * 2u + act.Act >= SONIC3K_SLOTS)
     throw LevelFailure{"the level tables have no slot " + std::to_string(act.Slot)};
   const std::uint64_t block = t.load_block + 24u * act.Slot;
@@ -112,6 +242,32 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
   data.Chunks = append(p[4], p[5], CHUNK_CAP, "primary 128x128 chunks", "secondary 128x128 chunks");
   data.ChunkSize = 128;
 
+  // The animation is the art's finish: a table the image does not hold leaves the art as it is.
+  try {
+    FirstAnimationFrames(in, game, act, data);
+  } catch (const LevelFailure&) {
+  }
+
+  // Angel Island 2 past camera X 3C00: the battleship's blocks and art over the act's.
+  if (act.Variant == BATTLESHIP || act.Variant == BOSS_ARENA) {
+    const std::vector<std::uint8_t>& ship_blocks =
+        Decode(in, cache, DecodeCache::Format::Kosinski,
+               Place(in, Sonic3Address(cartridge, BATTLESHIP_BLOCKS), game, "battleship blocks"),
+               BLOCK_CAP, "battleship 16x16 blocks");
+    if (data.Blocks.size() < BATTLESHIP_BLOCK_BYTE + ship_blocks.size())
+      data.Blocks.resize(BATTLESHIP_BLOCK_BYTE + ship_blocks.size());
+    std::copy(ship_blocks.begin(), ship_blocks.end(), data.Blocks.begin() + BATTLESHIP_BLOCK_BYTE);
+    ToVram(data, BATTLESHIP_ART_TILE * 32u,
+           Decode(in, cache, DecodeCache::Format::KosinskiModuled,
+                  Place(in, Sonic3Address(cartridge, BATTLESHIP_ART), game, "battleship art"),
+                  ART_CAP, "battleship art (Kosinski Moduled)"));
+    ToVram(data, BATTLESHIP_SPRITE_TILE * 32u,
+           Decode(in, cache, DecodeCache::Format::KosinskiModuled,
+                  Place(in, Sonic3Address(cartridge, BATTLESHIP_SPRITE_ART), game,
+                        "battleship sprite art"),
+                  ART_CAP, "battleship sprite art (Kosinski Moduled)"));
+  }
+
   // The layout, start and size go by the zone and act (AIZ1 keeps zone 0 act 0's).
   const std::uint64_t slot = act.Zone * 2u + act.Act;
   const std::uint64_t layout_at =
@@ -122,22 +278,70 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
                                    in.Image().begin() +
                                        static_cast<std::ptrdiff_t>(layout_at + count));
   CheckSonic3KLayoutSize(layout, layout_at);
-  data.Foreground = Sonic3KPlane(layout, false);
-  data.Background = Sonic3KPlane(layout, true);
+  LayoutRam ram(std::move(layout), data.Chunks);
 
-  StartAt(in, (act.Knuckles ? t.knuckles_start : t.start) + 4 * slot, data);
-  // Sonic starts AIZ1's intro on the beach, not where the table says.
-  if (act.Zone == 0 && act.Act == 0 && act.Slot != AIZ1_MAIN_SLOT && !act.Knuckles) {
-    data.StartX = 0x40;
-    data.StartY = 0x420;
-  }
+  StartAt(in, (act.Knuckles && game == SK_GAME ? t.knuckles_start : t.start) + 4 * slot, data);
+  StartOverrides(cartridge, act, data.StartX, data.StartY);
   const std::uint64_t size = t.size + 8 * slot;
   data.MaxX = Limit(NeedWord(in, size + 2, "level size"));
   data.MaxY = Limit(NeedWord(in, size + 6, "level size"));
-  data.ClampStartX = act.Zone < FIRST_COMPETITION_ZONE || act.Zone > LAST_COMPETITION_ZONE;
-}
 
-SceneParts LoadSonic3KScreen(const Reader&, std::uint8_t, const EntryView& view, DecodeCache&)
-{
-  throw LevelFailure{"This game has no screen " + std::to_string(view.Slot)};
+  const ActContext context{cartridge, act, data.StartX, data.StartY, data.MaxX, data.MaxY};
+  ActStart start = SetUpAct(in, context, ram);
+  if (start.MaxX)
+    data.MaxX = *start.MaxX;
+  if (start.MaxY)
+    data.MaxY = *start.MaxY;
+  data.CameraX = start.CameraX;
+  data.CameraY = start.CameraY;
+  data.ClampStartX = false;
+  data.ForegroundX = start.ForegroundX;
+  data.ForegroundY = start.ForegroundY;
+
+  // Plane A: the foreground layout as far as it goes; down a level that wraps, the rows the
+  // row index reaches, repeated.
+  const std::uint32_t fg_columns = start.ForegroundColumns != 0
+                                       ? start.ForegroundColumns
+                                       : std::min<std::uint32_t>(ram.Columns(false), 0x100);
+  const std::uint32_t fg_rows = start.ForegroundWraps
+                                    ? start.LayoutRows
+                                    : std::min<std::uint32_t>(ram.Rows(false), start.LayoutRows);
+  data.Foreground = ram.Grid(false, 0, fg_columns, fg_rows);
+  if (start.NoForeground) // the act keeps its size; nothing of the layout shows
+    std::fill(data.Foreground.Cells.begin(), data.Foreground.Cells.end(), std::int16_t{-1});
+  data.ForegroundWrapY = start.ForegroundWraps;
+
+  // Plane B: the background layout's rows the row index reaches, repeated down; across, the
+  // strip the plane holds repeated, or the layout from the leftmost column any range of rows
+  // is drawn from.
+  data.BackgroundWrapY = true;
+  data.BackgroundY = start.BackgroundY;
+  if (start.Fill == BackgroundFill::Strip) {
+    const std::int32_t first = FloorDiv(start.StripX, 128);
+    data.Background =
+        ram.Grid(true, first, std::max<std::uint32_t>(start.StripWidth / 128, 1), start.LayoutRows);
+    data.BackgroundWrapX = true;
+    data.BackgroundX = start.BackgroundX - first * 128;
+    for (const BackgroundRun& run : start.Runs)
+      data.BackgroundRuns.push_back({run.Top, run.X - first * 128});
+  } else {
+    std::int32_t left = start.BackgroundX;
+    std::int32_t right = start.BackgroundX;
+    for (const BackgroundRun& run : start.Runs) {
+      left = std::min(left, run.X);
+      right = std::max(right, run.X);
+    }
+    const std::int32_t first = std::min(0, FloorDiv(left, 128));
+    const std::int32_t last = std::max(static_cast<std::int32_t>(ram.Columns(true)),
+                                       FloorDiv(std::int64_t{right} + START_VIEW_WIDTH + 127, 128));
+    data.Background =
+        ram.Grid(true, first, static_cast<std::uint32_t>(last - first), start.LayoutRows);
+    data.BackgroundWrapX = false;
+    data.BackgroundX = start.BackgroundX - first * 128;
+    for (const BackgroundRun& run : start.Runs)
+      data.BackgroundRuns.push_back({run.Top, run.X - first * 128});
+  }
+  data.WaterHeight = start.WaterHeight;
+  data.Patches = std::move(start.Patches);
+  data.UnderwaterPatches = std::move(start.UnderwaterPatches);
 }

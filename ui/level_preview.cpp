@@ -602,7 +602,14 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                      .arg(backdrop ? "backdrop, " : "")
                      .arg(line)
                      .arg(color);
-  const PaletteColor* levels = source.Entry != 0 && source.Entry < ENTRY_ROWS
+  // A color the game's code writes from outside the table shows as written, no entry's.
+  const CellPatch* patch = PatchOfCell(band, static_cast<std::uint8_t>(cell));
+  const PaletteColor patched = patch != nullptr
+                                   ? DecodeColorWord(static_cast<std::uint8_t>(patch->Color >> 8),
+                                                     static_cast<std::uint8_t>(patch->Color & 0xFF))
+                                   : PaletteColor{};
+  const PaletteColor* levels = patch != nullptr ? &patched
+                               : source.Entry != 0 && source.Entry < ENTRY_ROWS
                                    ? SlotCell(m_store, m_store.Entries[source.Entry].Slot,
                                               source.Line, static_cast<std::size_t>(color))
                                    : nullptr;
@@ -611,7 +618,7 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
     const std::uint16_t word = code.Words[static_cast<std::size_t>(color)];
     const PaletteColor fixed =
         DecodeColorWord(static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
-    m_pixel_label->setText(text + QString(": red %1, green %2, blue %3 (the game's code, at %4)")
+    ShowStatus(m_pixel_label, text + QString(": red %1, green %2, blue %3 (the game's code, at %4)")
                                       .arg(fixed.Red)
                                       .arg(fixed.Green)
                                       .arg(fixed.Blue)
@@ -626,8 +633,10 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
                 .arg(levels->Red)
                 .arg(levels->Green)
                 .arg(levels->Blue);
-  const int row = RowOfScreenLine(info->Band, line);
-  if (levels != nullptr && row == 0)
+  const int row = patch != nullptr ? 0 : RowOfScreenLine(info->Band, line);
+  if (patch != nullptr)
+    text += " (written by the game's code, no palette's)";
+  else if (levels != nullptr && row == 0)
     text += QString(" (palette %1, line %2)").arg(source.Entry).arg(source.Line);
   // On a sprite, the object it draws comes first: a narrow window cuts the line's end.
   if (info->Layer == PixelLayer::Sprite && info->Object >= 0 &&

@@ -45,16 +45,22 @@ const ActsCase ACTS_CASES[] = {
     {3, MIB, 4, {"Emerald Hill Zone act 1"}, 4, ""},
     {4, MIB, 11, {"Casino Night Zone act 2"}, 4, ""}, // Blue Lake is in no level select
     {4, MIB, 17, {"Casino Night Zone act 1"}, 4, ""},
-    {5, 2 * MIB, 11, {"Angel Island Zone act 1 (intro)"}, 4, ""},
-    {5, 2 * MIB, 43, {"Angel Island Zone act 1"}, 4, ""},
-    {5, 2 * MIB, 25, {}, 0, "only a placeholder in Sonic 3"},
-    {5, 2 * MIB, 6, {}, 0, "is no level palette"},
-    {6, 4 * MIB, 4, {"Angel Island Zone act 1 (intro)"}, 4, ""},
+    {5, 2 * MIB, 11, {"Angel Island Zone act 1, the intro (Sonic)"}, 4, ""},
+    {5, 2 * MIB, 43, {"Angel Island Zone act 1 (Tails alone)"}, 4, ""},
+    {5, 2 * MIB, 25, {"Azure Lake (competition)"}, 4, ""}, // Sonic 3's row holds its colors
+    {5, 2 * MIB, 6, {}, 0, "is Knuckles' palette row"},
+    {6, 4 * MIB, 4, {"Angel Island Zone act 1, the intro (Sonic)"}, 4, ""},
     {6, 4 * MIB, 6, {"Angel Island Zone act 1 (Knuckles)"}, 6, ""},
-    {6, 4 * MIB, 32, {"Sky Sanctuary Zone (Knuckles)"}, 6, ""},
+    {6, 4 * MIB, 32, {"Sky Sanctuary Zone (Knuckles)", "The ending"}, 6, ""},
     {6, 2 * MIB, 4, {"Mushroom Hill Zone act 1"}, 4, ""},
     {6, 2 * MIB, 11, {}, 0, "This zone's art is in the Sonic 3 half of a lock-on image."},
-    {6, 2 * MIB, 25, {"Mushroom Hill Zone act 1"}, 4, ""},
+    {6,
+     2 * MIB,
+     25,
+     {"Mushroom Hill Zone act 1", "Mushroom Hill Zone act 1 (Knuckles)",
+      "Mushroom Hill Zone act 2"},
+     4,
+     ""},
 };
 
 TEST_P(ActsOfEntry_, NamesTheActsInTheGamesOrder)

@@ -166,8 +166,9 @@ class DrawAct_ : public ::testing::TestWithParam<DrawCase>
 {};
 
 // Width and height: the right limit + 320 (short of the layout by 32), the layout's height.
-// Start (100, 120): camera (60, C0), limited to max Y (A0) where the layout is 384 high;
-// Sonic's AIZ1 intro start (40, 420); Knuckles' (1A0, 140).
+// Start (100, 120): camera (60, C0), limited to max Y (A0) where the layout is 384 high. The
+// games of Sonic 3 & Knuckles, whose acts place their backgrounds as each zone does, have
+// their own cases (sonic3k_views_test.cpp).
 const DrawCase DRAW_CASES[] = {
     {"Sonic 1 REV00 Green Hill: two art files through the load cues, 256x256 chunks",
      1,
@@ -222,46 +223,10 @@ const DrawCase DRAW_CASES[] = {
      "Casino Night Zone act 2",
      0x60,
      160},
-    {"Sonic 3 AIZ1 intro set, Sonic's start on the beach",
-     5,
-     {},
-     11,
-     0,
-     "Angel Island Zone act 1 (intro)",
-     0,
-     160},
-    {"Sonic 3 AIZ1 main set (slot 26)", 5, {}, 43, 0, "Angel Island Zone act 1", 0x60, 160},
-    {"Sonic 3 Carnival Night: one set, the secondary skipped",
-     5,
-     {},
-     17,
-     0,
-     "Carnival Night Zone act 1",
-     0x60,
-     160},
-    {"Lock-on Hydrocity: Sonic 3's half at 200000",
-     6,
-     {},
-     14,
-     0,
-     "Hydrocity Zone act 2",
-     0x60,
-     160},
-    {"Lock-on Mushroom Hill: S&K's own half", 6, {}, 25, 0, "Mushroom Hill Zone act 1", 0x60, 160},
-    {"S&K alone Mushroom Hill", 6, {1, false, false}, 26, 0, "Mushroom Hill Zone act 2", 0x60, 160},
-    {"S&K Knuckles' palette: his start table",
-     6,
-     {1, false, false},
-     6,
-     0,
-     "Mushroom Hill Zone act 1 (Knuckles)",
-     0x100,
-     160},
     // Limits one pixel short: the act ends inside a tile, so its last block is cut.
     {"Sonic 1, cut short", 1, {1, true, false, true}, 5, 0, "Green Hill Zone act 1", 0x60, 0xC0},
     {"Sonic 2, cut short", 3, {1, true, false, true}, 12, 0, "Hill Top Zone act 1", 0x60, 159},
     {"Prototype, cut short", 4, {1, true, false, true}, 5, 0, "Green Hill Zone act 1", 0x60, 159},
-    {"Sonic 3, cut short", 5, {1, true, false, true}, 13, 0, "Hydrocity Zone act 1", 0x60, 159},
 };
 
 TEST_P(DrawAct_, MatchesTheLongWayRegionByRegionAndAlone)
@@ -366,11 +331,11 @@ INSTANTIATE_TEST_SUITE_P(Games, DrawAct_, ::testing::ValuesIn(DRAW_CASES));
 // drawn and counted as the long way looks it up.
 TEST(DrawAct, ABackgroundPlacedAwayDrawsAndCountsWhereItStands)
 {
-  for (int game : {1, 3, 4, 6}) {
+  for (int game : {1, 3, 4}) {
     SCOPED_TRACE(game);
     const std::vector<std::uint8_t> image = SyntheticLevelImage(game);
     const PaletteStore store = SyntheticLevelStore(game, image.size());
-    const EntryView act = ViewsOfEntry(store, game == 6 ? 25 : 5, nullptr).at(0);
+    const EntryView act = ViewsOfEntry(store, 5, nullptr).at(0);
     SceneResult result = OpenView(image, store, act);
     ASSERT_NE(result.Scene, nullptr);
     LevelScene& scene = *result.Scene;

@@ -134,7 +134,7 @@ TEST(Sonic2Water, TheLineStandsAtTheActsStartingHeightWithTheUnderwaterLinesBelo
     const SceneResult opened = OpenView(image, store, view);
     ASSERT_NE(opened.Scene, nullptr) << opened.Error;
     const LevelScene& scene = *opened.Scene;
-    const std::uint32_t height = SyntheticWaterHeight(c.index);
+    const std::uint32_t height = Sonic2WaterHeight(c.index);
     ASSERT_EQ(scene.Bands().size(), 2u);
     EXPECT_EQ(scene.Bands()[1].Top, height);
     EXPECT_EQ(scene.Bands()[0].Lines[0], (LineSource{4, 1}));

@@ -130,7 +130,7 @@ void BuildFinalScreens(RomImage& image, int release)
   const Sonic2CodeData& code = CODE[release];
   // Water heights from zone 8 on.
   for (std::uint32_t k = 0; k < 16; ++k)
-    image.PutBE16(code.water_heights + 2 * k, SyntheticWaterHeight(k));
+    image.PutBE16(code.water_heights + 2 * k, Sonic2WaterHeight(k));
 
   // SEGA screen: the logo's art and map, the wipe's two palette scripts.
   Fixed(image, 0x74876, Nemesis(8), 0x74CF6, "SEGA art");
@@ -264,7 +264,7 @@ void BuildFinalScreens(RomImage& image, int release)
 void BuildPrototypeScreens(RomImage& image)
 {
   for (std::uint32_t k = 0; k < 16; ++k)
-    image.PutBE16(0x46B8 + 2 * k, SyntheticWaterHeight(k));
+    image.PutBE16(0x46B8 + 2 * k, Sonic2WaterHeight(k));
   image.Put(0x70960, Nemesis(8));
   image.Put(0x70DD0, Enigma(Sonic2Map::ProtoSega));
   // Pal_Sega2's 24 words: the shine's last step takes words 18-22 and 23.
@@ -297,7 +297,7 @@ const Sonic2CodeData& Sonic2CodeDataOf(int release)
   return CODE[std::clamp(release, 0, 2)];
 }
 
-std::uint16_t SyntheticWaterHeight(std::uint32_t index)
+std::uint16_t Sonic2WaterHeight(std::uint32_t index)
 {
   return static_cast<std::uint16_t>(0x40 + 0x10 * index);
 }

@@ -28,7 +28,7 @@ struct Sonic2CodeData
 const Sonic2CodeData& Sonic2CodeDataOf(int release);
 
 // The starting water heights the synthetic tables give, by (zone - 8) * 2 + act.
-std::uint16_t SyntheticWaterHeight(std::uint32_t index);
+std::uint16_t Sonic2WaterHeight(std::uint32_t index);
 
 // The maps' words as stored (before the start word the game adds): `map` numbers them below.
 enum class Sonic2Map
