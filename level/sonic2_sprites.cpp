@@ -155,9 +155,179 @@ void PlaceScenery(const ObjectContext& c, std::uint32_t object, SpriteBuilder& o
                        static_cast<std::uint8_t>(*tail & 7u), c.Entry.FlipX, c.Entry.FlipY));
 }
 
+// 14: the seesaw, tilted the other way (frame 2, mirrored) when flipped across; subtype 0 has
+// its Sol ball on the low end.
+void PlaceSeesaw(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const bool proto = c.Release == PROTOTYPE_ROW;
+  const bool flipped = c.Entry.FlipX;
+  out.AddSprite(object, Sprite(proto ? 0x15F54 : Maps(c, R3(0x21CEC, 0x21CF0, 0x21C68)),
+                               flipped ? 2 : 0, c.Entry.X, c.Entry.Y, 0x03C6, 4, flipped));
+  if (c.Entry.Subtype == 0)
+    out.AddSprite(object,
+                  Sprite(proto ? 0x15FE0 : Maps(c, R3(0x21D78, 0x21D7C, 0x21CF4)), 0,
+                         c.Entry.X + (flipped ? -0x28 : 0x28), c.Entry.Y + 0x10, 0x03DE, 4));
+}
+
+// 15: the platform hangs straight down from its anchor on subtype & F links; the subtypes 2x
+// hang it from one long pole.
+void PlaceSwing(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  PerRelease maps = R3(0x10214, 0x101E8, 0x1020A);
+  std::uint16_t art = 0x43E3;
+  if (c.Release == PROTOTYPE_ROW) {
+    maps = ALL(c.Zone == 0x0B ? 0x8B46 : c.Zone == ARZ ? 0x8B0E : 0x8AD8);
+    art = c.Zone == OOZ ? 0x43E3 : 0x0000;
+  } else if (c.Zone == MCZ) {
+    maps = R3(0x10282, 0x10256, 0x10278);
+    art = 0x0000;
+  } else if (c.Zone == ARZ) {
+    maps = R3(0x1024A, 0x1021E, 0x10240);
+    art = 0x0000;
+  }
+  const std::uint32_t table = Maps(c, maps);
+  const std::int32_t x = c.Entry.X;
+  const std::int32_t y = c.Entry.Y;
+  if ((c.Entry.Subtype & 0x70) == 0x20) {
+    out.AddSprite(object, Sprite(table, 0, x, y + 0x88, art, 3));
+    out.AddSprite(object, Sprite(table, 3, x, y + 0x40, art, 4));
+    return;
+  }
+  const int links = c.Entry.Subtype & 15;
+  out.AddSprite(object, Sprite(table, 0, x, y + 16 * links + 8, art, 3));
+  for (int k = links; k >= 1; --k)
+    out.AddSprite(object, Sprite(table, 1, x, y + 16 * k, art, 4));
+  out.AddSprite(object, Sprite(table, 2, x, y, art, 4));
+}
+
+// 43: one spiked ball, or two, where the subtype's row puts them.
+void PlaceSpikeBalls(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const bool proto = c.Release == PROTOTYPE_ROW;
+  const std::uint64_t row =
+      std::uint64_t{proto ? 0x17F20u : Maps(c, R3(0x23E50, 0x23E54, 0x23D4C))} + c.Entry.Subtype;
+  const std::optional<std::uint16_t> count = WordAt(c.Image, row);
+  const std::optional<std::uint16_t> first = WordAt(c.Image, row + 2);
+  const std::optional<std::uint16_t> second = WordAt(c.Image, row + 4);
+  if (!count || !first || !second)
+    return;
+  const std::uint32_t maps = proto ? 0x1808E : Maps(c, R3(0x23FDC, 0x23FE0, 0x23EDC));
+  out.AddSprite(
+      object, Sprite(maps, 0, c.Entry.X + static_cast<std::int16_t>(*first), c.Entry.Y, 0xC30C, 4));
+  if ((*count >> 8) != 0)
+    out.AddSprite(object, Sprite(maps, 0, c.Entry.X + static_cast<std::int16_t>(*second), c.Entry.Y,
+                                 0xC30C, 4));
+}
+
+// 48: the launcher's row (subtype & F, 4 on when flipped across) gives its flips and frame.
+void PlaceLauncherBall(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const bool proto = c.Release == PROTOTYPE_ROW;
+  const std::uint32_t index = (c.Entry.Subtype & 15u) + (c.Entry.FlipX ? 4u : 0u);
+  const std::optional<std::uint16_t> row =
+      WordAt(c.Image,
+             std::uint64_t{proto ? 0x19272u : Maps(c, R3(0x25262, 0x25266, 0x2510C))} + 2u * index);
+  if (!row)
+    return;
+  out.AddSprite(object, Sprite(proto ? 0x194CA : Maps(c, R3(0x254FA, 0x254FE, 0x253A6)),
+                               static_cast<std::uint16_t>(*row & 0xFFu), c.Entry.X, c.Entry.Y,
+                               0x6368, 4, (*row & 0x100u) != 0, (*row & 0x200u) != 0));
+}
+
+// 70: the eight teeth round the cog's centre.
+void PlaceCogTeeth(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const bool proto = c.Release == PROTOTYPE_ROW;
+  const std::uint64_t table = proto ? 0x1C9B6u : Maps(c, R3(0x28726, 0x28726, 0x284D6));
+  const std::uint32_t maps = proto ? 0x1CA16 : Maps(c, R3(0x28786, 0x28786, 0x28536));
+  for (std::uint64_t k = 0; k < 8; ++k) {
+    if (table + 3 * k + 2 >= c.Image.size())
+      return;
+    const auto dx = static_cast<std::int8_t>(c.Image[table + 3 * k]);
+    const auto dy = static_cast<std::int8_t>(c.Image[table + 3 * k + 1]);
+    out.AddSprite(object, Sprite(maps, c.Image[table + 3 * k + 2], c.Entry.X + dx, c.Entry.Y + dy,
+                                 0x6378, 4));
+  }
+}
+
+// 71: the row of subtype & F gives mappings and art; its animation (subtype >> 4) starts at
+// frame 3, 0 or 0.
+void PlaceLavaBubble(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::uint32_t table =
+      c.Release == PROTOTYPE_ROW ? 0x9A66 : Maps(c, R3(0x1132E, 0x11302, 0x112F0));
+  const std::uint64_t row = std::uint64_t{table} + 8u * (c.Entry.Subtype & 15u);
+  const std::optional<std::uint16_t> high = WordAt(c.Image, row);
+  const std::optional<std::uint16_t> low = WordAt(c.Image, row + 2);
+  const std::optional<std::uint16_t> art = WordAt(c.Image, row + 4);
+  if (!high || !low || !art)
+    return;
+  constexpr std::uint16_t FIRST[] = {3, 0, 0};
+  const unsigned animation = c.Entry.Subtype >> 4;
+  const std::uint16_t frame =
+      animation < 3 ? FIRST[animation] : static_cast<std::uint16_t>(*high >> 8);
+  out.AddSprite(object, Sprite((std::uint32_t{*high} << 16 | *low) & 0xFFFFFFu, frame, c.Entry.X,
+                               c.Entry.Y, *art, 4, c.Entry.FlipX, c.Entry.FlipY));
+}
+
+// 80: a hook on its chain (Wing Fortress) or a vine (Mystic Cave); the subtypes with bits 6-4
+// set start let down, the chain's length lower.
+void PlaceHook(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const bool wfz = c.Zone == WFZ;
+  const std::int32_t length = wfz ? ((c.Entry.Subtype & 15) != 0 ? 0x60 : 0xA0) : 0xB0;
+  std::int32_t y = c.Entry.Y;
+  std::uint16_t frame = 0;
+  if ((c.Entry.Subtype & 0x70) != 0) {
+    y += length;
+    frame = static_cast<std::uint16_t>((wfz ? length >> 4 : length >> 5) + 1);
+  }
+  out.AddSprite(
+      object,
+      Sprite(wfz ? Maps(c, R3(0x29DD0, 0x29DD0, 0x29AE0)) : Maps(c, R3(0x29C64, 0x29C64, 0x29974)),
+             frame, c.Entry.X, y, wfz ? 0x23FE : 0x641E, 4, c.Entry.FlipX, c.Entry.FlipY));
+}
+
+// 81: the raised drawbridge: eight logs upwards (downwards when flipped upside down).
+void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::int32_t step = c.Entry.FlipY ? 16 : -16;
+  for (std::int32_t k = 0; k < 8; ++k)
+    out.AddSprite(object, Sprite(Maps(c, R3(0x2A24E, 0x2A24E, 0x29F64)), 1, c.Entry.X,
+                                 c.Entry.Y + step * (k + 1), 0x643C, 4));
+}
+
+// D5: the elevator waits subtype * 4 above its point (below when flipped across).
+void PlaceElevator(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::int32_t rise = c.Entry.Subtype * 4;
+  out.AddSprite(object, Sprite(Maps(c, R3(0x2BB30, 0x2BB40, 0x2B7A6)), 0, c.Entry.X,
+                               c.Entry.Y + (c.Entry.FlipX ? rise : -rise), 0x4384, 4));
+}
+
 // -------------------------------------------------------------------------------------------
 // The table
 
+constexpr PerRelease MAP_MTZ_PLATFORM = R3(0x26EC4, 0x26EC8, 0x26D04);
+constexpr PerRelease MAP_CPZ_STAIR = R3(0x2800E, 0x2800E, 0x27DF2);
+constexpr PerRelease MAP_SPIKE_BLOCK = R3(0x27750, 0x27750, 0x2756C);
+constexpr PerRelease MAP_PLATFORM_18 = R3(0x10822, 0x107F6, 0x10802);
+constexpr PerRelease TABLE_18 = R3(0x104F0, 0x104C4, 0x104CA);
+constexpr PerRelease MAP_PLATFORM_19 = R3(0x22226, 0x2222A, 0x22186);
+constexpr PerRelease TABLE_19 = R3(0x22026, 0x2202A, 0x21F76);
+constexpr PerRelease TABLE_6B = R3(0x27D7E, 0x27D7E, 0x27B5C);
+constexpr PerRelease MAP_BARRIER = R3(0x1184E, 0x11822, 0x11812);
+constexpr PerRelease MAP_COLLAPSE_1F_OOZ = R3(0x110F2, 0x110C6, 0x110C2);
+constexpr PerRelease MAP_PLUNGER_UP = R3(0x2B06E, 0x2B07E, 0x2AD2E);
+constexpr PerRelease MAP_PLUNGER_DIAGONAL = R3(0x2B0DC, 0x2B0EC, 0x2AD9C);
+constexpr PerRelease MAP_STRIPED = R3(0x250B6, 0x250BA, 0x24F92);
+constexpr PerRelease MAP_PUSH_SPRING = R3(0x24516, 0x2451A, 0x2440A);
+constexpr PerRelease MAP_BALL_ON_CHAIN = R3(0x28D8A, 0x28D8A, 0x28B20);
+constexpr PerRelease MAP_FLIPPER = R3(0x2B44A, 0x2B45A, 0x2B106);
+constexpr PerRelease MAP_BIG_BLOCK = R3(0x2B9BA, 0x2B9CA, 0x2B642);
+constexpr PerRelease MAP_CIRCLING = R3(0x2852C, 0x2852C, 0x282E2);
+constexpr PerRelease MAP_CLOUDS = R3(0x3B31C, 0x3B32C, 0x3B058);
+constexpr PerRelease MAP_PLATFORM_65_COG = R3(0x26F00, 0x26F04, 0x26D40);
 constexpr PerRelease MAP_SPRING_RED = R3(0x19028, 0x1901C, 0x18FCA);
 constexpr PerRelease MAP_SPRING_YELLOW = R3(0x1903E, 0x19032, 0x18FE0);
 constexpr PerRelease MAP_SPIKES = R3(0x15B68, 0x15B68, 0x15B30);
@@ -169,6 +339,15 @@ constexpr PerRelease MAP_GROUNDER = R3(0x36CE0, 0x36CF0, 0x3680C);
 constexpr PerRelease MAP_CLUCKER = R3(0x395A4, 0x395B4, 0x3924E);
 constexpr PerRelease MAP_TURTLOID = R3(0x37B52, 0x37B62, 0x37708);
 
+// The plunger's spring below its top, or behind it.
+constexpr ChildSprite PLUNGER_UP[] = {{.Frame = 2, .Dy = 0x20, .Priority = 4}};
+constexpr ChildSprite PLUNGER_DIAGONAL[] = {{.Frame = 2, .Priority = 4}};
+// The staircase's other three blocks.
+constexpr ChildSprite STAIRCASE[] = {{.Frame = 0, .Dx = 0x20, .Priority = 4},
+                                     {.Frame = 0, .Dx = 0x40, .Priority = 4},
+                                     {.Frame = 0, .Dx = 0x60, .Priority = 4}};
+// The falling pillar's lower part.
+constexpr ChildSprite PILLAR_FOOT[] = {{.Frame = 1, .Dy = 0x30, .Priority = 4}};
 // The prison's button above its body and the lock in front of it.
 constexpr ChildSprite CAPSULE_PARTS[] = {{.Frame = 4, .Dy = -0x28, .Priority = 5},
                                          {.Frame = 5, .Dy = -0x18, .Priority = 3}};
@@ -290,6 +469,423 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
     // Scenery.
     {.Id = 0x11, .Name = "bridge", .Place = PlaceBridge},
     {.Id = 0x1C, .Name = "scenery", .Place = PlaceScenery},
+
+    // Emerald Hill, Hill Top, Aquatic Ruin.
+    {.Id = 0x18,
+     .Name = "platform",
+     .Zones = ZoneBit(ARZ),
+     .Maps = R3(0x1087A, 0x1084E, 0x1085A),
+     .Art = 0x4000,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 7,
+     .FrameTable = TABLE_18,
+     .Stride = 2},
+    {.Id = 0x18,
+     .Name = "platform",
+     .Maps = MAP_PLATFORM_18,
+     .Art = 0x4000,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 7,
+     .FrameTable = TABLE_18,
+     .Stride = 2},
+    {.Id = 0x49,
+     .Name = "waterfall",
+     .Maps = R3(0x20C40, 0x20C50, 0x20BC2),
+     .Art = 0x239E,
+     .Frame = FrameRule::Subtype,
+     .Mask = 0xFF},
+
+    // Metropolis.
+    {.Id = 0x2D,
+     .Name = "barrier",
+     .Zones = ZoneBit(MTZ) | ZoneBit(MTZ3),
+     .Maps = MAP_BARRIER,
+     .Art = 0x6000,
+     .Frame = FrameRule::Subtype,
+     .Mask = 0xFF},
+    {.Id = 0x2D,
+     .Name = "barrier",
+     .Zones = ZoneBit(CPZ),
+     .Maps = MAP_BARRIER,
+     .Art = 0x2394,
+     .Frame = FrameRule::Subtype,
+     .Mask = 0xFF},
+    {.Id = 0x2D,
+     .Name = "barrier",
+     .Zones = ZoneBit(DEZ),
+     .Maps = MAP_BARRIER,
+     .Art = 0x2328,
+     .Frame = FrameRule::Subtype,
+     .Mask = 0xFF},
+    {.Id = 0x2D,
+     .Name = "barrier",
+     .Zones = ZoneBit(ARZ),
+     .Maps = MAP_BARRIER,
+     .Art = 0x23F8,
+     .Frame = FrameRule::Subtype,
+     .Mask = 0xFF},
+    {.Id = 0x2D,
+     .Name = "barrier",
+     .Maps = MAP_BARRIER,
+     .Art = 0x2426,
+     .Frame = FrameRule::Subtype,
+     .Mask = 0xFF},
+    {.Id = 0x42,
+     .Name = "steam piston",
+     .Maps = R3(0x26868, 0x2686C, 0x266CE),
+     .Art = 0x6000,
+     .FrameBase = 7,
+     .Dy = 0x10},
+    {.Id = 0x47, .Name = "button", .Maps = R3(0x24D92, 0x24D96, 0x24C6A), .Art = 0x0424, .Dy = 4},
+    {.Id = 0x64,
+     .Name = "twin stomper",
+     .Maps = R3(0x26A58, 0x26A5C, 0x2689E),
+     .Art = 0x2000,
+     .Frame = FrameRule::Subtype,
+     .Shift = 4,
+     .Mask = 7},
+    {.Id = 0x65,
+     .Name = "long platform",
+     .SubtypeMask = 0x70,
+     .SubtypeValue = 0x20,
+     .Maps = MAP_PLATFORM_65_COG,
+     .Art = 0x655F},
+    {.Id = 0x65,
+     .Name = "long platform",
+     .Maps = MAP_MTZ_PLATFORM,
+     .Art = 0x6000,
+     .Frame = FrameRule::Subtype,
+     .Shift = 4,
+     .Mask = 7},
+    {.Id = 0x68, .Name = "spike block", .Maps = MAP_SPIKE_BLOCK, .Art = 0x6414, .FrameBase = 4},
+    {.Id = 0x69, .Name = "nut", .Maps = R3(0x27A26, 0x27A26, 0x27830), .Art = 0x2500},
+    {.Id = 0x6A,
+     .Name = "crate",
+     .Zones = ZoneBit(MCZ),
+     .Maps = R3(0x27D30, 0x27D30, 0x27B26),
+     .Art = 0x63D4},
+    {.Id = 0x6A, .Name = "platform", .Maps = MAP_MTZ_PLATFORM, .Art = 0x6000, .FrameBase = 1},
+    {.Id = 0x6B,
+     .Name = "block",
+     .Zones = ZoneBit(CPZ),
+     .Maps = MAP_CPZ_STAIR,
+     .Art = 0x6418,
+     .Frame = FrameRule::Table,
+     .FrameBase = 2,
+     .Shift = 4,
+     .Mask = 7,
+     .FrameTable = TABLE_6B,
+     .Stride = 4},
+    {.Id = 0x6B,
+     .Name = "block",
+     .Maps = MAP_MTZ_PLATFORM,
+     .Art = 0x6000,
+     .Frame = FrameRule::Table,
+     .FrameBase = 2,
+     .Shift = 4,
+     .Mask = 7,
+     .FrameTable = TABLE_6B,
+     .Stride = 4},
+    {.Id = 0x6C, .Name = "lava cup", .Maps = R3(0x28372, 0x28372, 0x28148), .Art = 0x63F9},
+    {.Id = 0x6D, .Name = "floor spike", .Maps = MAP_SPIKE_BLOCK, .Art = 0x241C},
+    {.Id = 0x6E,
+     .Name = "circling platform",
+     .SubtypeMask = 0x70,
+     .SubtypeValue = 0x30,
+     .Maps = MAP_CIRCLING,
+     .Art = 0x63F0,
+     .FrameBase = 3},
+    {.Id = 0x6E,
+     .Name = "circling platform",
+     .Maps = MAP_CIRCLING,
+     .Art = 0x6000,
+     .Frame = FrameRule::Subtype,
+     .Shift = 4,
+     .Mask = 7},
+    {.Id = 0x70, .Name = "cog", .Place = PlaceCogTeeth},
+    {.Id = 0x71, .Name = "lava bubble", .Place = PlaceLavaBubble},
+
+    // Wing Fortress, Chemical Plant, Oil Ocean: the floating platform.
+    {.Id = 0x19,
+     .Name = "platform",
+     .Zones = ZoneBit(WFZ),
+     .SubtypeMask = 0x0F,
+     .SubtypeValue = 0x07,
+     .Maps = MAP_PLATFORM_19,
+     .Art = 0xA46D,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 3,
+     .FrameTable = TABLE_19,
+     .Stride = 2,
+     .Dy = -0xC0},
+    {.Id = 0x19,
+     .Name = "platform",
+     .Zones = ZoneBit(WFZ),
+     .Maps = MAP_PLATFORM_19,
+     .Art = 0xA46D,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 3,
+     .FrameTable = TABLE_19,
+     .Stride = 2},
+    {.Id = 0x19,
+     .Name = "platform",
+     .Zones = ZoneBit(OOZ),
+     .SubtypeMask = 0x0F,
+     .SubtypeValue = 0x07,
+     .Maps = MAP_PLATFORM_19,
+     .Art = 0x62F4,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 3,
+     .FrameTable = TABLE_19,
+     .Stride = 2,
+     .Dy = -0xC0},
+    {.Id = 0x19,
+     .Name = "platform",
+     .Zones = ZoneBit(OOZ),
+     .Maps = MAP_PLATFORM_19,
+     .Art = 0x62F4,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 3,
+     .FrameTable = TABLE_19,
+     .Stride = 2},
+    {.Id = 0x19,
+     .Name = "platform",
+     .SubtypeMask = 0x0F,
+     .SubtypeValue = 0x07,
+     .Maps = MAP_PLATFORM_19,
+     .Art = 0x63A0,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 3,
+     .FrameTable = TABLE_19,
+     .Stride = 2,
+     .Dy = -0xC0},
+    {.Id = 0x19,
+     .Name = "platform",
+     .Maps = MAP_PLATFORM_19,
+     .Art = 0x63A0,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 4,
+     .Mask = 3,
+     .FrameTable = TABLE_19,
+     .Stride = 2},
+    {.Id = 0x80, .Name = "hook", .Zones = ZoneBit(WFZ), .Place = PlaceHook},
+    {.Id = 0x80, .Name = "vine", .Place = PlaceHook},
+    {.Id = 0xB2, .Name = "Tornado", .Maps = R3(0x3AFE2, 0x3AFF2, 0x3AD1C), .Art = 0x8500},
+    {.Id = 0xB4,
+     .Name = "propeller",
+     .Maps = R3(0x3B3AE, 0x3B3BE, 0x3B0F0),
+     .Art = 0xA561,
+     .Flips = false},
+    {.Id = 0xB5, .Name = "propeller", .Maps = R3(0x3B538, 0x3B548, 0x3B282), .Art = 0xA3CD},
+    {.Id = 0xB6, .Name = "tilting platform", .Maps = R3(0x3B846, 0x3B856, 0x3B5A6), .Art = 0xA393},
+    {.Id = 0xB9, .Name = "laser", .Maps = R3(0x3BB08, 0x3BB18, 0x3B87A), .Art = 0xC3C3},
+    {.Id = 0xBA, .Name = "conveyor wheel", .Maps = R3(0x3BB60, 0x3BB70, 0x3B8D4), .Art = 0xC3EA},
+    {.Id = 0xBC, .Name = "thrust flame", .Maps = R3(0x3BBF8, 0x3BC08, 0x3B970), .Art = 0x4465},
+    {.Id = 0xBE, .Name = "gun platform", .Maps = R3(0x3BE36, 0x3BE46, 0x3BBCE), .Art = 0xE41A},
+    {.Id = 0xC0, .Name = "speed launcher", .Maps = R3(0x3C088, 0x3C098, 0x3BE2C), .Art = 0x245C},
+    {.Id = 0xC1, .Name = "breakable plating", .Maps = R3(0x3C270, 0x3C280, 0x3C01C), .Art = 0xE48C},
+    {.Id = 0xC2, .Name = "rivet", .Maps = R3(0x3C3B2, 0x3C3C2, 0x3C164), .Art = 0xA461},
+
+    // Hill Top.
+    {.Id = 0x14, .Name = "seesaw", .Place = PlaceSeesaw},
+    {.Id = 0x16, .Name = "zipline lift", .Maps = R3(0x21F10, 0x21F14, 0x21E80), .Art = 0x43E6},
+    {.Id = 0x2F,
+     .Name = "smashable ground",
+     .Maps = R3(0x236F6, 0x236FA, 0x2363A),
+     .Art = 0xC000,
+     .Frame = FrameRule::Table,
+     .FrameBase = 1,
+     .Shift = 1,
+     .Mask = 0x0F,
+     .FrameTable = R3(0x23310, 0x23314, 0x23234),
+     .Stride = 2},
+    {.Id = 0x32,
+     .Name = "breakable block",
+     .Zones = ZoneBit(CPZ),
+     .Maps = R3(0x23882, 0x23886, 0x237C6),
+     .Art = 0x6430},
+    {.Id = 0x32, .Name = "breakable rock", .Maps = R3(0x2384E, 0x23852, 0x23792), .Art = 0x43B2},
+
+    // Oil Ocean.
+    {.Id = 0x15, .Name = "swinging platform", .Place = PlaceSwing},
+    {.Id = 0x1F,
+     .Name = "collapsing platform",
+     .Zones = ZoneBit(MCZ),
+     .Maps = R3(0x11132, 0x11106, 0x11102),
+     .Art = 0x63F4},
+    {.Id = 0x1F,
+     .Name = "collapsing platform",
+     .Zones = ZoneBit(ARZ),
+     .Maps = R3(0x1118A, 0x1115E, 0x1115A),
+     .Art = 0x4000},
+    {.Id = 0x1F, .Name = "collapsing platform", .Maps = MAP_COLLAPSE_1F_OOZ, .Art = 0x639D},
+    {.Id = 0x33, .Name = "burner platform", .Maps = R3(0x23DD8, 0x23DDC, 0x23CE8), .Art = 0x632C},
+    {.Id = 0x3D,
+     .Name = "striped block",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0,
+     .Maps = MAP_STRIPED,
+     .Art = 0x6332},
+    {.Id = 0x3D, .Name = "striped block", .Maps = MAP_STRIPED, .Art = 0x63FF, .FrameBase = 2},
+    {.Id = 0x3F,
+     .Name = "fan",
+     .SubtypeMask = 0x80,
+     .SubtypeValue = 0x80,
+     .Maps = R3(0x2AAC4, 0x2AAC4, 0x2A778),
+     .Art = 0x6403},
+    {.Id = 0x3F, .Name = "fan", .Maps = R3(0x2AA12, 0x2AA12, 0x2A6C6), .Art = 0x6403},
+    {.Id = 0x43, .Name = "spiked ball", .Place = PlaceSpikeBalls},
+    {.Id = 0x45,
+     .Name = "push spring",
+     .SubtypeMask = 0x50,
+     .SubtypeValue = 0x10,
+     .Maps = MAP_PUSH_SPRING,
+     .Art = 0x43C5,
+     .FrameBase = 0x0A},
+    {.Id = 0x45, .Name = "push spring", .Maps = MAP_PUSH_SPRING, .Art = 0x43C5},
+    {.Id = 0x48, .Name = "launcher ball", .Place = PlaceLauncherBall},
+
+    // Mystic Cave.
+    {.Id = 0x2A, .Name = "stomper", .Maps = R3(0x11692, 0x11666, 0x11656), .Art = 0x4000},
+    {.Id = 0x40, .Name = "lever spring", .Maps = R3(0x265F0, 0x265F4, 0x2645C), .Art = 0x0440},
+    {.Id = 0x75,
+     .Name = "brick",
+     .SubtypeMask = 0x0F,
+     .SubtypeValue = 0x0F,
+     .Maps = MAP_BALL_ON_CHAIN,
+     .Art = 0x2000,
+     .FrameBase = 2},
+    {.Id = 0x75, .Name = "spiked ball on a chain", .Maps = MAP_BALL_ON_CHAIN, .Art = 0x2000},
+    {.Id = 0x76, .Name = "sliding spikes", .Maps = R3(0x28F3A, 0x28F3A, 0x28CA0), .Art = 0x0000},
+    {.Id = 0x77, .Name = "drawbridge", .Maps = R3(0x29064, 0x29064, 0x28DB8), .Art = 0x643C},
+    {.Id = 0x7A,
+     .Name = "sideways platform",
+     .Zones = ZoneBit(CPZ),
+     .Maps = R3(0x29564, 0x29564, 0x2929C),
+     .Art = 0xE418},
+    {.Id = 0x7A, .Name = "sideways platform", .Maps = R3(0x10282, 0x10256, 0x10278), .Art = 0x0000},
+    {.Id = 0x7F, .Name = "vine switch", .Maps = R3(0x29938, 0x29938, 0x2964C), .Art = 0x640E},
+    {.Id = 0x81, .Name = "drawbridge", .Place = PlaceDrawbridge},
+
+    // Casino Night.
+    {.Id = 0x44, .Name = "round bumper", .Maps = R3(0x1F84A, 0x1F85A, 0x1F816), .Art = 0x439A},
+    {.Id = 0x85,
+     .Name = "launcher spring",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0,
+     .Maps = MAP_PLUNGER_UP,
+     .Art = 0x0422,
+     .FrameBase = 1,
+     .Children = PLUNGER_UP},
+    {.Id = 0x85,
+     .Name = "launcher spring",
+     .Maps = MAP_PLUNGER_DIAGONAL,
+     .Art = 0x0402,
+     .FrameBase = 1,
+     .Children = PLUNGER_DIAGONAL},
+    {.Id = 0x86,
+     .Name = "flipper",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0,
+     .Maps = MAP_FLIPPER,
+     .Art = 0x43B2},
+    {.Id = 0x86, .Name = "flipper", .Maps = MAP_FLIPPER, .Art = 0x43B2, .FrameBase = 4},
+    {.Id = 0xD2,
+     .Name = "caterpillar blocks",
+     .Maps = R3(0x2B684, 0x2B694, 0x2B322),
+     .Art = 0x437C,
+     .Dx = -0x28,
+     .Dy = 0x18},
+    {.Id = 0xD4,
+     .Name = "big block",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0,
+     .Maps = MAP_BIG_BLOCK,
+     .Art = 0x436C,
+     .Dx = -0x60},
+    {.Id = 0xD4, .Name = "big block", .Maps = MAP_BIG_BLOCK, .Art = 0x436C, .Dy = -0x60},
+    {.Id = 0xD5, .Name = "elevator", .Place = PlaceElevator},
+    {.Id = 0xD6, .Name = "cage", .Maps = R3(0x2BEAC, 0x2BEBC, 0x2BB20), .Art = 0x0388},
+    {.Id = 0xD7, .Name = "hexagonal bumper", .Maps = R3(0x2C616, 0x2C626, 0x2C268), .Art = 0x4394},
+    {.Id = 0xD8,
+     .Name = "drop-target block",
+     .Maps = R3(0x2C8B4, 0x2C8C4, 0x2C500),
+     .Art = 0x43E6,
+     .Frame = FrameRule::Subtype,
+     .Shift = 6,
+     .Mask = 3},
+
+    // Chemical Plant.
+    {.Id = 0x0B, .Name = "tipping floor", .Maps = R3(0x20190, 0x201A0, 0x20140), .Art = 0xE3B0},
+    {.Id = 0x1B, .Name = "speed booster", .Maps = R3(0x223DE, 0x223E2, 0x22320), .Art = 0xE39C},
+    {.Id = 0x1D, .Name = "blue balls", .Maps = R3(0x22572, 0x22576, 0x224B6), .Art = 0x643C},
+    {.Id = 0x78,
+     .Name = "staircase",
+     .Maps = MAP_CPZ_STAIR,
+     .Art = 0x6418,
+     .Flips = false,
+     .Children = STAIRCASE},
+    {.Id = 0x7B, .Name = "pipe exit spring", .Maps = R3(0x29780, 0x29780, 0x294B2), .Art = 0x03E0},
+
+    // Aquatic Ruin.
+    {.Id = 0x22,
+     .Name = "arrow shooter",
+     .Maps = R3(0x25800, 0x25804, 0x256AC),
+     .Art = 0x0417,
+     .FrameBase = 1},
+    {.Id = 0x23,
+     .Name = "falling pillar",
+     .Maps = R3(0x259E2, 0x259E6, 0x25874),
+     .Art = 0x2000,
+     .Children = PILLAR_FOOT},
+    {.Id = 0x24,
+     .Name = "bubble maker",
+     .Maps = R3(0x1FBE6, 0x1FBF6, 0x1FBB0),
+     .Art = 0x855B,
+     .FrameBase = 0x0E},
+    {.Id = 0x2B, .Name = "rising pillar", .Maps = R3(0x25C6A, 0x25C6E, 0x25B0E), .Art = 0x2000},
+    {.Id = 0x82,
+     .Name = "pillar",
+     .Maps = R3(0x2A476, 0x2A476, 0x2A168),
+     .Art = 0x0000,
+     .Frame = FrameRule::Subtype,
+     .Shift = 4,
+     .Mask = 7},
+
+    // Sky Chase.
+    {.Id = 0xB3,
+     .Name = "cloud",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x60,
+     .Maps = MAP_CLOUDS,
+     .Art = 0x454F,
+     .FrameBase = 1},
+    {.Id = 0xB3,
+     .Name = "cloud",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x62,
+     .Maps = MAP_CLOUDS,
+     .Art = 0x454F,
+     .FrameBase = 2},
+    {.Id = 0xB3, .Name = "cloud", .Maps = MAP_CLOUDS, .Art = 0x454F},
+
+    // Death Egg: Eggman running to his robot (from the zone's cues).
+    {.Id = 0xC6, .Name = "Eggman", .Maps = R3(0x3D0DE, 0x3D0EE, 0x3CF44), .Art = 0x0000},
 
     // Badniks.
     {.Id = 0x4B, .Name = "Buzzer", .Maps = R3(0x2D2DA, 0x2D2EA, 0x2CF00), .Art = 0x03D2},
