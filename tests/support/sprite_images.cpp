@@ -274,3 +274,149 @@ std::vector<std::uint8_t> Sonic1SpriteImage(int game, const SyntheticLevelOption
   image.UpdateChecksum();
   return image.Bytes();
 }
+
+namespace sonic2_sprites {
+
+std::vector<LayoutObject> EmeraldHill1Layout()
+{
+  return {
+      {0x180, 0x130, 0x26, 0x02, false, false}, // a monitor showing frame 3
+      {0x1C0, 0x128, 0x4B, 0x00, true, false},  // a Buzzer facing the other way
+      {0x200, 0x140, 0x36, 0x10, false, true},  // spikes (frame 1) hanging from a ceiling
+      {0x240, 0x120, 0x41, 0x02, false, false}, // a yellow spring: its own table, line 2
+      {0x280, 0x120, 0x0D, 0x00, false, false}, // a signpost, from its own art
+      {0x2C0, 0x120, 0x3E, 0x00, false, false}, // an egg prison: body, button and lock
+      {0x2E0, 0x120, 0x03, 0x00, false, false}, // a path swapper: nothing to show
+      {0x300, 0x140, UNKNOWN_ID, 0x05, true, false},
+  };
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> EmeraldHill1Rings()
+{
+  return {{0x100, 0x100}, {0x118, 0x100}, {0x130, 0x100}, {0x160, 0xE0}, {0x160, 0xF8}};
+}
+
+std::vector<std::vector<MappingPiece>> Frames()
+{
+  return sonic1_sprites::Frames();
+}
+
+} // namespace sonic2_sprites
+
+namespace {
+
+struct Sonic2Places
+{
+  std::size_t cues, animals, ring_maps, monitor, buzzer, spikes, yellow_spring, signpost, capsule;
+};
+constexpr Sonic2Places SONIC2_PLACES[] = {
+    {0x42650, 0x13F62, 0x17376, 0x12D36, 0x2D2DA, 0x15B68, 0x1903E, 0x195CA, 0x3F426},
+    {0x42660, 0x13F62, 0x1736A, 0x12D36, 0x2D2EA, 0x15B68, 0x19032, 0x195BE, 0x3F436},
+    {0x4248E, 0x13F3C, 0x1731A, 0x12D0C, 0x2CF00, 0x15B30, 0x18FE0, 0x1956C, 0x3F290},
+};
+constexpr std::size_t SONIC2_OBJECTS = 0xE6800;
+constexpr std::size_t SONIC2_RINGS = 0xE4300;
+constexpr std::size_t SONIC2_SONIC_ART = 0x50000;
+constexpr std::size_t SONIC2_TAILS_ART = 0x64320;
+constexpr std::size_t SONIC2_ART_AREA = 0x8C000; // past the level data, inside their room
+constexpr std::size_t SONIC2_SLOTS = 0x22;
+
+} // namespace
+
+std::vector<std::uint8_t> Sonic2SpriteImage(int release)
+{
+  using namespace sonic2_sprites;
+  if (release < 0 || release > 2)
+    throw std::out_of_range("Sonic 2 releases are 0 to 2");
+  const Sonic2Places& at = SONIC2_PLACES[release];
+  SyntheticLevelOptions options;
+  options.Sonic2Release = release;
+  const std::vector<std::uint8_t> level = SyntheticLevelImage(3, options);
+  RomImage image(level.size());
+  image.Put(0, level);
+
+  // The load cues: 00 rings, 01 monitors, 04 and 05 the zone's (every zone's art entry names
+  // them), 27 the signpost, 40 the egg prison; the others (the animals' 32 among them) bring
+  // the rings again.
+  std::size_t art_at = SONIC2_ART_AREA;
+  const auto place_art = [&](int variant, std::uint32_t tile) {
+    const std::vector<std::uint8_t> bytes = EncodeNemesis(SpriteArtBytes(variant, 0, ART_TILES));
+    image.Put(art_at, bytes);
+    const std::pair<std::uint32_t, std::uint16_t> entry{static_cast<std::uint32_t>(art_at),
+                                                        static_cast<std::uint16_t>(tile * 32)};
+    art_at = (art_at + bytes.size() + 1) & ~std::size_t{1};
+    return entry;
+  };
+  std::vector<CueList> lists(0x41);
+  lists[0x00] = {place_art(RING_ART, RING_TILE)};
+  lists[0x01] = {place_art(MONITOR_ART, MONITOR_TILE)};
+  lists[0x04] = {place_art(BUZZER_ART, BUZZER_TILE)};
+  lists[0x05] = {place_art(SPIKES_ART, SPIKES_TILE), place_art(SPRING_ART, SPRING_TILE)};
+  lists[0x27] = {place_art(SIGNPOST_ART, SPIKES_TILE)};
+  lists[0x40] = {place_art(CAPSULE_ART, MONITOR_TILE)};
+  for (std::size_t zone = 0; zone < 0x11; ++zone) // each zone's animals: cue list 32
+    image.Put(at.animals + zone, std::vector<std::uint8_t>{0x32});
+  std::size_t list_at = at.cues + 2 * lists.size();
+  for (std::size_t id = 0; id < lists.size(); ++id) {
+    const CueList& entries = lists[id].empty() ? lists[0] : lists[id];
+    image.PutBE16(at.cues + 2 * id, static_cast<std::uint16_t>(list_at - at.cues));
+    image.PutBE16(list_at, static_cast<std::uint16_t>(entries.size() - 1));
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      image.PutBE32(list_at + 2 + 6 * k, entries[k].first)
+          .PutBE16(list_at + 6 + 6 * k, entries[k].second);
+    list_at += 2 + 6 * entries.size();
+  }
+
+  // Sonic: frame 1 stands on two 2x2 pieces whose eight tiles two runs of cues bring. Tails:
+  // frame 1 one 2x2 piece of four tiles, his tails (frame 9) a 1x2 piece of two.
+  std::vector<std::vector<MappingPiece>> sonic(2);
+  sonic[1] = {{-8, -16, 2, 2, 0x0000}, {-8, 0, 2, 2, 0x0004}};
+  image.Put(0x6FBE0, MappingsBytes(MappingsFormat::Sonic2, sonic));
+  image.Put(0x714E0, CueBytes(DplcFormat::Sonic2,
+                              {{}, {{FIRST_SONIC_TILE + 2, 5}, {FIRST_SONIC_TILE + 10, 3}}}));
+  image.Put(SONIC2_SONIC_ART + FIRST_SONIC_TILE * 32,
+            SpriteArtBytes(SONIC_ART, FIRST_SONIC_TILE, 16));
+  std::vector<std::vector<MappingPiece>> tails(10);
+  tails[1] = {{-8, -8, 2, 2, 0x0000}};
+  tails[9] = {{-16, 0, 1, 2, 0x0000}};
+  image.Put(0x739E2, MappingsBytes(MappingsFormat::Sonic2, tails));
+  std::vector<std::vector<DplcRequest>> tails_cues(10);
+  tails_cues[1] = {{0, 4}};
+  tails_cues[9] = {{6, 2}};
+  image.Put(0x7446C, CueBytes(DplcFormat::Sonic2, tails_cues));
+  image.Put(SONIC2_TAILS_ART, SpriteArtBytes(TAILS_ART, 0, 8));
+
+  // The rings' own table: eight frames of one piece each and no count.
+  std::vector<std::uint8_t> ring_maps;
+  for (int k = 0; k < 8; ++k)
+    PutWord(ring_maps, 16);
+  for (const int b : {0xF8, 0x05, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8})
+    ring_maps.push_back(static_cast<std::uint8_t>(b));
+  image.Put(at.ring_maps, ring_maps);
+
+  const std::vector<std::uint8_t> frames = MappingsBytes(MappingsFormat::Sonic2, Frames());
+  for (const std::size_t table :
+       {at.monitor, at.buzzer, at.spikes, at.yellow_spring, at.signpost, at.capsule})
+    image.Put(table, frames);
+
+  // The layouts: Emerald Hill act 1 and Wing Fortress share one list and one ring list.
+  const std::vector<std::uint8_t> empty = LayoutBytes(LayoutFormat::Sonic2, {});
+  const std::vector<std::uint8_t> objects = LayoutBytes(LayoutFormat::Sonic2, EmeraldHill1Layout());
+  const std::size_t empty_at = SONIC2_OBJECTS + 2 * SONIC2_SLOTS;
+  const std::size_t objects_at = empty_at + empty.size();
+  image.Put(empty_at, empty).Put(objects_at, objects);
+  const std::vector<std::uint8_t> rings = {0x01, 0x00, 0x21, 0x00, 0x01, 0x60,
+                                           0x90, 0xE0, 0xFF, 0xFF, 0x00, 0x00};
+  const std::size_t no_rings_at = SONIC2_RINGS + 2 * SONIC2_SLOTS;
+  const std::size_t rings_at = no_rings_at + 2;
+  image.PutBE16(no_rings_at, 0xFFFF).Put(rings_at, rings);
+  for (std::size_t slot = 0; slot < SONIC2_SLOTS; ++slot) {
+    const bool used = slot == 0 || slot == 12;
+    image.PutBE16(SONIC2_OBJECTS + 2 * slot,
+                  static_cast<std::uint16_t>((used ? objects_at : empty_at) - SONIC2_OBJECTS));
+    image.PutBE16(SONIC2_RINGS + 2 * slot,
+                  static_cast<std::uint16_t>((used ? rings_at : no_rings_at) - SONIC2_RINGS));
+  }
+  image.UpdateChecksum();
+  return image.Bytes();
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "level/sprites.h"
@@ -61,3 +62,44 @@ std::vector<std::vector<MappingPiece>> Frames();
 // right.
 std::vector<std::uint8_t> Sonic1SpriteImage(int game, const SyntheticLevelOptions& level = {},
                                             std::size_t crowd = 0);
+
+// What the Sonic 2 sprite image puts where.
+namespace sonic2_sprites {
+// Art variants and the video memory tile each lands on.
+inline constexpr int RING_ART = 21;     // load cues 00 at tile 6BC
+inline constexpr int MONITOR_ART = 22;  // load cues 01 at tile 680
+inline constexpr int BUZZER_ART = 23;   // the zone's first cues (04), at tile 3D2
+inline constexpr int SPIKES_ART = 24;   // the zone's second cues (05), at tile 434
+inline constexpr int SPRING_ART = 25;   // the zone's second cues (05), at tile 45C
+inline constexpr int SIGNPOST_ART = 26; // load cues 27 at tile 434, over the spikes
+inline constexpr int CAPSULE_ART = 27;  // load cues 40 at tile 680, over the monitors
+inline constexpr int SONIC_ART = 28;    // uncompressed, cued to tile 780
+inline constexpr int TAILS_ART = 29;    // uncompressed, cued to tiles 7A0 and 7B0
+inline constexpr std::uint32_t RING_TILE = 0x6BC;
+inline constexpr std::uint32_t MONITOR_TILE = 0x680;
+inline constexpr std::uint32_t BUZZER_TILE = 0x3D2;
+inline constexpr std::uint32_t SPIKES_TILE = 0x434;
+inline constexpr std::uint32_t SPRING_TILE = 0x45C;
+inline constexpr std::uint32_t ART_TILES = 8; // tiles in each file
+// Sonic's cues bring art tiles FIRST_SONIC_TILE + 2..6 and + 10..12 (his art begins where the
+// game's does, at 50000, but the synthetic level data lie at its start).
+inline constexpr std::uint32_t FIRST_SONIC_TILE = 0x100;
+
+// Emerald Hill act 1's objects in layout order: a monitor, a Buzzer flipped across, spikes
+// flipped upside down, a yellow spring, a signpost, an egg prison, a path swapper (shows
+// nothing) and an id no table knows.
+std::vector<LayoutObject> EmeraldHill1Layout();
+inline constexpr std::uint16_t UNKNOWN_ID = 0xF0;
+// Its rings: a row of three from (100, 100) and a column of two from (160, E0), 18h apart.
+std::vector<std::pair<std::int32_t, std::int32_t>> EmeraldHill1Rings();
+
+// The frames of the image's object mappings (Sonic 2 format): as sonic1_sprites::Frames.
+std::vector<std::vector<MappingPiece>> Frames();
+} // namespace sonic2_sprites
+
+// A final Sonic 2 image (release 0-2) from SyntheticLevelImage with sprites at the release's
+// own addresses: the load-cue table with the real cue numbers, Sonic's and Tails' mappings,
+// cues and art, the ring mappings, ring layouts and object layouts (Emerald Hill act 1 has
+// EmeraldHill1Layout and its rings; Wing Fortress shares them; every other act is empty) and
+// the mappings of the objects the layout uses. The checksum is right.
+std::vector<std::uint8_t> Sonic2SpriteImage(int release);
