@@ -62,18 +62,19 @@ Expected Sonic()
           }};
 }
 
-// What Sonic2SpriteImage's Emerald Hill act 1 shows, front to back: the rings, the characters
-// (Tails 20h behind Sonic and 4 lower, his tails behind him), then the objects by priority.
-std::vector<Expected> EmeraldHill1()
+// The rings at `rings`, then Sonic at the start and Tails 20h behind him and `tails_dy` lower
+// with his tails behind him, front to back.
+std::vector<Expected>
+RingsAndCharacters(const std::vector<std::pair<std::int32_t, std::int32_t>>& rings,
+                   std::int32_t tails_dy)
 {
-  const std::vector<std::vector<MappingPiece>> frames = Frames();
   std::vector<Expected> sprites;
-  for (const auto& [x, y] : EmeraldHill1Rings())
+  for (const auto& [x, y] : rings)
     sprites.push_back(
         {{{-8, -8, 2, 2, 0x0000}}, x, y, 0x26BC, false, false, ArtAt(RING_ART, RING_TILE)});
   sprites.push_back(Sonic());
   const std::int32_t tails_x = START_X - 0x20;
-  const std::int32_t tails_y = START_Y + 4;
+  const std::int32_t tails_y = START_Y + tails_dy;
   sprites.push_back({{{-8, -8, 2, 2, 0x0000}},
                      tails_x,
                      tails_y,
@@ -88,6 +89,15 @@ std::vector<Expected> EmeraldHill1()
                      false,
                      false,
                      ArtAt(TAILS_ART, 0x7B0, 6, 2)});
+  return sprites;
+}
+
+// What Sonic2SpriteImage's Emerald Hill act 1 shows, front to back: the rings, the characters
+// (Tails 4 lower than Sonic), then the objects by priority.
+std::vector<Expected> EmeraldHill1()
+{
+  const std::vector<std::vector<MappingPiece>> frames = Frames();
+  std::vector<Expected> sprites = RingsAndCharacters(EmeraldHill1Rings(), 4);
   // Priority 3: the monitor (its icon frame, subtype + 1) and the prison's lock.
   sprites.push_back(
       {frames[3], 0x180, 0x130, 0x0680, false, false, ArtAt(MONITOR_ART, MONITOR_TILE)});
@@ -105,6 +115,21 @@ std::vector<Expected> EmeraldHill1()
   // Priority 5: the prison's button.
   sprites.push_back(
       {frames[4], 0x2C0, 0x120 - 0x28, 0x2680, false, false, ArtAt(CAPSULE_ART, MONITOR_TILE)});
+  return sprites;
+}
+
+// What Sonic2PrototypeSpriteImage's Green Hill act 1 shows, front to back: the rings, the
+// characters (Tails at Sonic's height), the monitor, then the Buzzer and the signpost.
+std::vector<Expected> PrototypeGreenHill1()
+{
+  const std::vector<std::vector<MappingPiece>> frames = Frames();
+  std::vector<Expected> sprites =
+      RingsAndCharacters({{0x100, 0x100}, {0x118, 0x100}, {0x130, 0x100}}, 0);
+  sprites.push_back(
+      {frames[3], 0x180, 0x130, 0x0680, false, false, ArtAt(MONITOR_ART, MONITOR_TILE)});
+  sprites.push_back({frames[0], 0x1C0, 0x128, 0x03E6, true, false, ArtAt(BUZZER_ART, 0x3E6)});
+  sprites.push_back(
+      {frames[2], 0x280, 0x120, 0x0434, false, false, ArtAt(SIGNPOST_ART, SPIKES_TILE)});
   return sprites;
 }
 
@@ -140,6 +165,44 @@ std::optional<std::uint8_t> SpritePixel(const Expected& sprite, std::int32_t x, 
       return static_cast<std::uint8_t>(((word >> 13) & 3) * 16 + color);
   }
   return T;
+}
+
+// The sprites alone, every pixel of the objects' part of the act, against a drawing from the
+// layouts, the frames and the art each object's tiles hold.
+void DrawnAsExpected(const ActSprites& sprites, const std::vector<Expected>& expected,
+                     int least_opaque)
+{
+  constexpr std::uint32_t W = 0x340;
+  constexpr std::uint32_t H = 0x180;
+  SceneParts parts;
+  parts.Width = W;
+  parts.Height = H;
+  parts.SpriteTiles = sprites.Tiles;
+  parts.Sprites = sprites.Pieces;
+  parts.Objects = sprites.Objects;
+  const LevelScene scene(std::move(parts));
+  std::vector<std::uint8_t> view(std::size_t{W} * H);
+  scene.ComposeView(0, 0, W, H, {}, view, W);
+  int wrong = 0;
+  int opaque = 0;
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x) {
+      std::uint8_t want = T;
+      for (const Expected& sprite : expected) {
+        const std::optional<std::uint8_t> pixel =
+            SpritePixel(sprite, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+        ASSERT_TRUE(pixel.has_value()) << "a tile outside the art at " << x << "," << y;
+        if (*pixel != T) {
+          want = *pixel;
+          break;
+        }
+      }
+      opaque += want != T ? 1 : 0;
+      if (view[y * W + x] != want && ++wrong < 5)
+        ADD_FAILURE() << x << "," << y << ": " << int{view[y * W + x]} << " not " << int{want};
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(opaque, least_opaque);
 }
 
 struct Act
@@ -207,40 +270,7 @@ TEST(Sonic2Sprites, CharactersRingsAndEveryObjectStandWhereTheGamePutsThemInEach
     EXPECT_EQ(sprites.Objects[1].X, START_X - 0x20);
     EXPECT_EQ(sprites.Objects[1].Y, START_Y + 4);
 
-    // The sprites alone, every pixel, against a drawing from the layouts, the frames and the
-    // art each object's tiles hold.
-    constexpr std::uint32_t W = 0x340;
-    constexpr std::uint32_t H = 0x180;
-    SceneParts parts;
-    parts.Width = W;
-    parts.Height = H;
-    parts.SpriteTiles = sprites.Tiles;
-    parts.Sprites = sprites.Pieces;
-    parts.Objects = sprites.Objects;
-    const LevelScene scene(std::move(parts));
-    std::vector<std::uint8_t> view(std::size_t{W} * H);
-    scene.ComposeView(0, 0, W, H, {}, view, W);
-    const std::vector<Expected> expected = EmeraldHill1();
-    int wrong = 0;
-    int opaque = 0;
-    for (std::uint32_t y = 0; y < H; ++y)
-      for (std::uint32_t x = 0; x < W; ++x) {
-        std::uint8_t want = T;
-        for (const Expected& sprite : expected) {
-          const std::optional<std::uint8_t> pixel =
-              SpritePixel(sprite, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-          ASSERT_TRUE(pixel.has_value()) << "a tile outside the art at " << x << "," << y;
-          if (*pixel != T) {
-            want = *pixel;
-            break;
-          }
-        }
-        opaque += want != T ? 1 : 0;
-        if (view[y * W + x] != want && ++wrong < 5)
-          ADD_FAILURE() << x << "," << y << ": " << int{view[y * W + x]} << " not " << int{want};
-      }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(opaque, 1500);
+    DrawnAsExpected(sprites, EmeraldHill1(), 1500);
     // The signpost and the prison are drawn from their own art, not from what lies under it.
     EXPECT_GT(sprites.Tiles->Banks(), 2u);
   }
@@ -306,6 +336,31 @@ TEST(Sonic2Sprites, ACharacterEntryShowsSonicAndTailsInItsColors)
     }
   EXPECT_GT(seen[0], 100);
   EXPECT_GT(seen[1], 30); // Tails and his tails, partly behind the background's high tiles
+}
+
+TEST(Sonic2Sprites, ThePrototypeReadsItsOwnLayoutsAndStandsTailsAtSonicsHeight)
+{
+  Act act;
+  act.bytes = Sonic2PrototypeSpriteImage();
+  act.store = SyntheticLevelStore(4, act.bytes.size());
+  act.view = ViewsOfEntry(act.store, 5, nullptr).at(0);
+  ASSERT_EQ(act.view.Zone, 0);
+  ASSERT_EQ(act.view.Act, 0);
+  const ActSprites sprites = LoadSprites(act);
+  EXPECT_EQ(sprites.Problem, "");
+  // The id byte's top bit only remembers the object's state.
+  const std::vector<LayoutObject> layout = PrototypeGreenHill1Layout();
+  const char* names[] = {"Sonic",   "Tails",  "Tails' tails", "rings",
+                         "monitor", "Buzzer", "signpost",     ""};
+  ASSERT_EQ(sprites.Objects.size(), std::size(names));
+  for (std::size_t i = 0; i < sprites.Objects.size(); ++i) {
+    EXPECT_EQ(sprites.Objects[i].Name, names[i]) << i;
+    if (i >= 4) {
+      EXPECT_EQ(sprites.Objects[i].Id, layout[i - 4].Id & 0x7F) << i;
+    }
+  }
+  EXPECT_EQ(sprites.Objects.back().Shown, ObjectShown::Unknown);
+  DrawnAsExpected(sprites, PrototypeGreenHill1(), 1000);
 }
 
 } // namespace

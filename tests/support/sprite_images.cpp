@@ -301,7 +301,73 @@ std::vector<std::vector<MappingPiece>> Frames()
   return sonic1_sprites::Frames();
 }
 
+std::vector<LayoutObject> PrototypeGreenHill1Layout()
+{
+  return {
+      {0x180, 0x130, 0xA6, 0x02, false, false}, // a monitor (26) remembering its state
+      {0x1C0, 0x128, 0x4B, 0x00, true, false},  // a Buzzer facing the other way
+      {0x280, 0x120, 0x0D, 0x00, false, false}, // a signpost, from its own art
+      {0x300, 0x140, 0x7F, 0x05, false, false}, // no table knows it
+  };
+}
+
 } // namespace sonic2_sprites
+
+namespace {
+
+// Where the characters' data go, the same in both kinds of image but for the addresses.
+struct CharacterPlaces
+{
+  std::size_t sonic_maps, sonic_cues, sonic_art, tails_maps, tails_cues, tails_art;
+};
+
+void PutCharacters(RomImage& image, const CharacterPlaces& at)
+{
+  using namespace sonic2_sprites;
+  std::vector<std::vector<MappingPiece>> sonic(2);
+  sonic[1] = {{-8, -16, 2, 2, 0x0000}, {-8, 0, 2, 2, 0x0004}};
+  image.Put(at.sonic_maps, MappingsBytes(MappingsFormat::Sonic2, sonic));
+  image.Put(at.sonic_cues, CueBytes(DplcFormat::Sonic2,
+                                    {{}, {{FIRST_SONIC_TILE + 2, 5}, {FIRST_SONIC_TILE + 10, 3}}}));
+  image.Put(at.sonic_art + FIRST_SONIC_TILE * 32, SpriteArtBytes(SONIC_ART, FIRST_SONIC_TILE, 16));
+  std::vector<std::vector<MappingPiece>> tails(10);
+  tails[1] = {{-8, -8, 2, 2, 0x0000}};
+  tails[9] = {{-16, 0, 1, 2, 0x0000}};
+  image.Put(at.tails_maps, MappingsBytes(MappingsFormat::Sonic2, tails));
+  std::vector<std::vector<DplcRequest>> tails_cues(10);
+  tails_cues[1] = {{0, 4}};
+  tails_cues[9] = {{6, 2}};
+  image.Put(at.tails_cues, CueBytes(DplcFormat::Sonic2, tails_cues));
+  image.Put(at.tails_art, SpriteArtBytes(TAILS_ART, 0, 8));
+}
+
+// The rings' own table: eight frames of one piece each and no count.
+std::vector<std::uint8_t> RingMappings()
+{
+  std::vector<std::uint8_t> bytes;
+  for (int k = 0; k < 8; ++k)
+    PutWord(bytes, 16);
+  for (const int b : {0xF8, 0x05, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8})
+    bytes.push_back(static_cast<std::uint8_t>(b));
+  return bytes;
+}
+
+// A load-cue table of word offsets to its lists; an empty list stands for list 0.
+void PutCueTable(RomImage& image, std::size_t cues, const std::vector<CueList>& lists)
+{
+  std::size_t list_at = cues + 2 * lists.size();
+  for (std::size_t id = 0; id < lists.size(); ++id) {
+    const CueList& entries = lists[id].empty() ? lists[0] : lists[id];
+    image.PutBE16(cues + 2 * id, static_cast<std::uint16_t>(list_at - cues));
+    image.PutBE16(list_at, static_cast<std::uint16_t>(entries.size() - 1));
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      image.PutBE32(list_at + 2 + 6 * k, entries[k].first)
+          .PutBE16(list_at + 6 + 6 * k, entries[k].second);
+    list_at += 2 + 6 * entries.size();
+  }
+}
+
+} // namespace
 
 namespace {
 
@@ -356,43 +422,13 @@ std::vector<std::uint8_t> Sonic2SpriteImage(int release)
   lists[0x40] = {place_art(CAPSULE_ART, MONITOR_TILE)};
   for (std::size_t zone = 0; zone < 0x11; ++zone) // each zone's animals: cue list 32
     image.Put(at.animals + zone, std::vector<std::uint8_t>{0x32});
-  std::size_t list_at = at.cues + 2 * lists.size();
-  for (std::size_t id = 0; id < lists.size(); ++id) {
-    const CueList& entries = lists[id].empty() ? lists[0] : lists[id];
-    image.PutBE16(at.cues + 2 * id, static_cast<std::uint16_t>(list_at - at.cues));
-    image.PutBE16(list_at, static_cast<std::uint16_t>(entries.size() - 1));
-    for (std::size_t k = 0; k < entries.size(); ++k)
-      image.PutBE32(list_at + 2 + 6 * k, entries[k].first)
-          .PutBE16(list_at + 6 + 6 * k, entries[k].second);
-    list_at += 2 + 6 * entries.size();
-  }
+  PutCueTable(image, at.cues, lists);
 
   // Sonic: frame 1 stands on two 2x2 pieces whose eight tiles two runs of cues bring. Tails:
   // frame 1 one 2x2 piece of four tiles, his tails (frame 9) a 1x2 piece of two.
-  std::vector<std::vector<MappingPiece>> sonic(2);
-  sonic[1] = {{-8, -16, 2, 2, 0x0000}, {-8, 0, 2, 2, 0x0004}};
-  image.Put(0x6FBE0, MappingsBytes(MappingsFormat::Sonic2, sonic));
-  image.Put(0x714E0, CueBytes(DplcFormat::Sonic2,
-                              {{}, {{FIRST_SONIC_TILE + 2, 5}, {FIRST_SONIC_TILE + 10, 3}}}));
-  image.Put(SONIC2_SONIC_ART + FIRST_SONIC_TILE * 32,
-            SpriteArtBytes(SONIC_ART, FIRST_SONIC_TILE, 16));
-  std::vector<std::vector<MappingPiece>> tails(10);
-  tails[1] = {{-8, -8, 2, 2, 0x0000}};
-  tails[9] = {{-16, 0, 1, 2, 0x0000}};
-  image.Put(0x739E2, MappingsBytes(MappingsFormat::Sonic2, tails));
-  std::vector<std::vector<DplcRequest>> tails_cues(10);
-  tails_cues[1] = {{0, 4}};
-  tails_cues[9] = {{6, 2}};
-  image.Put(0x7446C, CueBytes(DplcFormat::Sonic2, tails_cues));
-  image.Put(SONIC2_TAILS_ART, SpriteArtBytes(TAILS_ART, 0, 8));
+  PutCharacters(image, {0x6FBE0, 0x714E0, SONIC2_SONIC_ART, 0x739E2, 0x7446C, SONIC2_TAILS_ART});
 
-  // The rings' own table: eight frames of one piece each and no count.
-  std::vector<std::uint8_t> ring_maps;
-  for (int k = 0; k < 8; ++k)
-    PutWord(ring_maps, 16);
-  for (const int b : {0xF8, 0x05, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8})
-    ring_maps.push_back(static_cast<std::uint8_t>(b));
-  image.Put(at.ring_maps, ring_maps);
+  image.Put(at.ring_maps, RingMappings());
 
   const std::vector<std::uint8_t> frames = MappingsBytes(MappingsFormat::Sonic2, Frames());
   for (const std::size_t table :
@@ -416,6 +452,82 @@ std::vector<std::uint8_t> Sonic2SpriteImage(int release)
                   static_cast<std::uint16_t>((used ? objects_at : empty_at) - SONIC2_OBJECTS));
     image.PutBE16(SONIC2_RINGS + 2 * slot,
                   static_cast<std::uint16_t>((used ? rings_at : no_rings_at) - SONIC2_RINGS));
+  }
+  image.UpdateChecksum();
+  return image.Bytes();
+}
+
+std::vector<std::uint8_t> Sonic2PrototypeSpriteImage()
+{
+  using namespace sonic2_sprites;
+  constexpr std::size_t CUES = 0x24420;
+  constexpr std::size_t ART_TABLE = 0x24354;
+  constexpr std::size_t OBJECTS = 0x44000;
+  constexpr std::size_t RINGS = 0x48000;
+  constexpr std::size_t ZONES = 0x11;
+  constexpr std::uint32_t PROTOTYPE_BUZZER_TILE = 0x3E6;
+  const std::vector<std::uint8_t> level = SyntheticLevelImage(4);
+  RomImage image(level.size());
+  image.Put(0, level);
+
+  // The level's own cue lists, read back (zone z's are 1 + 2z and 2 + 2z) and renumbered out
+  // of the way of the main cues 00-02 and the signpost's 27: zone z's are 40 + 2z, 41 + 2z.
+  const auto list_of = [&](std::size_t id) {
+    const std::size_t list = CUES + WordAt(level, CUES + 2 * id);
+    CueList entries;
+    for (std::size_t k = 0; k <= WordAt(level, list); ++k)
+      entries.emplace_back(LongAt(level, list + 2 + 6 * k), WordAt(level, list + 6 + 6 * k));
+    return entries;
+  };
+  std::size_t art_at = 0x70000;
+  const auto place_art = [&](int variant, std::uint32_t tile) {
+    const std::vector<std::uint8_t> bytes = EncodeNemesis(SpriteArtBytes(variant, 0, ART_TILES));
+    image.Put(art_at, bytes);
+    const std::pair<std::uint32_t, std::uint16_t> entry{static_cast<std::uint32_t>(art_at),
+                                                        static_cast<std::uint16_t>(tile * 32)};
+    art_at = (art_at + bytes.size() + 1) & ~std::size_t{1};
+    return entry;
+  };
+  std::vector<CueList> lists(0x40 + 2 * ZONES);
+  lists[0x00] = {place_art(RING_ART, RING_TILE)};
+  lists[0x01] = {place_art(MONITOR_ART, MONITOR_TILE)};
+  lists[0x27] = {place_art(SIGNPOST_ART, SPIKES_TILE)};
+  const auto buzzer = place_art(BUZZER_ART, PROTOTYPE_BUZZER_TILE);
+  for (std::size_t zone = 0; zone < ZONES; ++zone) {
+    const std::size_t first = 0x40 + 2 * zone;
+    lists[first] = list_of(1 + 2 * zone);
+    lists[first + 1] = list_of(2 + 2 * zone);
+    if (zone == 0)
+      lists[first + 1].push_back(buzzer);
+    const std::size_t entry = ART_TABLE + 12 * zone;
+    image.PutBE32(entry,
+                  static_cast<std::uint32_t>(first) << 24 | (LongAt(level, entry) & 0xFFFFFFu));
+    image.PutBE32(entry + 4, static_cast<std::uint32_t>(first + 1) << 24 |
+                                 (LongAt(level, entry + 4) & 0xFFFFFFu));
+  }
+  PutCueTable(image, CUES, lists);
+
+  PutCharacters(image, {0x614C0, 0x6DA4C, 0x50000, 0x6FB3C, 0x7056E, 0x6254C});
+  image.Put(0xE200, RingMappings());
+  const std::vector<std::uint8_t> frames = MappingsBytes(MappingsFormat::Sonic2, Frames());
+  for (const std::size_t table : {0xB6D2u, 0x1EB0Eu, 0xF40Eu})
+    image.Put(table, frames);
+
+  const std::vector<std::uint8_t> empty = LayoutBytes(LayoutFormat::Sonic1, {});
+  const std::vector<std::uint8_t> objects =
+      LayoutBytes(LayoutFormat::Sonic1, PrototypeGreenHill1Layout());
+  const std::size_t empty_at = OBJECTS + 4 * ZONES;
+  const std::size_t objects_at = empty_at + empty.size();
+  image.Put(empty_at, empty).Put(objects_at, objects);
+  const std::size_t no_rings_at = RINGS + 4 * ZONES;
+  const std::size_t rings_at = no_rings_at + 2;
+  image.PutBE16(no_rings_at, 0xFFFF);
+  image.Put(rings_at, std::vector<std::uint8_t>{0x01, 0x00, 0x21, 0x00, 0xFF, 0xFF});
+  for (std::size_t slot = 0; slot < 2 * ZONES; ++slot) {
+    image.PutBE16(OBJECTS + 2 * slot,
+                  static_cast<std::uint16_t>((slot == 0 ? objects_at : empty_at) - OBJECTS));
+    image.PutBE16(RINGS + 2 * slot,
+                  static_cast<std::uint16_t>((slot == 0 ? rings_at : no_rings_at) - RINGS));
   }
   image.UpdateChecksum();
   return image.Bytes();

@@ -95,6 +95,11 @@ std::vector<std::pair<std::int32_t, std::int32_t>> EmeraldHill1Rings();
 
 // The frames of the image's object mappings (Sonic 2 format): as sonic1_sprites::Frames.
 std::vector<std::vector<MappingPiece>> Frames();
+
+// The prototype's Green Hill act 1, as stored (Sonic 1 style entries): a monitor whose id
+// byte has the remember-state bit set, a Buzzer flipped across, a signpost and an id no table
+// knows; its rings a row of three from (100, 100).
+std::vector<LayoutObject> PrototypeGreenHill1Layout();
 } // namespace sonic2_sprites
 
 // A final Sonic 2 image (release 0-2) from SyntheticLevelImage with sprites at the release's
@@ -103,3 +108,18 @@ std::vector<std::vector<MappingPiece>> Frames();
 // EmeraldHill1Layout and its rings; Wing Fortress shares them; every other act is empty) and
 // the mappings of the objects the layout uses. The checksum is right.
 std::vector<std::uint8_t> Sonic2SpriteImage(int release);
+
+// The prototype's image (game 4) with sprites at its own addresses: its load-cue table with
+// the main cues at their numbers (rings, monitors, the signpost's 27) and each zone's level
+// art in the zone's first cues (Green Hill's second adds the Buzzer at tile 3E6), Sonic's and
+// Tails' mappings, cues and art, the ring mappings, and Green Hill act 1's layouts (every
+// other act's are empty). Art variants and tiles are sonic2_sprites'.
+std::vector<std::uint8_t> Sonic2PrototypeSpriteImage();
+
+// The prototype's image (game 4) with sprites at its own addresses: its load-cue table
+// renumbered to the real cue numbers (the zones' level art in each zone's first cues, the
+// rings, monitors, Buzzer and signpost art in theirs), Sonic's and Tails' mappings, cues and
+// art, the ring mappings and Green Hill act 1's layouts (every other act empty). The art
+// variants and tiles are sonic2_sprites' (the prototype's Buzzer at tile 3E6, its signpost
+// over its spikes' tile 434).
+std::vector<std::uint8_t> Sonic2PrototypeSpriteImage();
