@@ -297,6 +297,36 @@ void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder
                                  c.Entry.Y + step * (k + 1), 0x643C, 4));
 }
 
+// 83: three platforms on arms of three links, a third of a turn apart, at the angle the flips
+// give plus the first frame's step of the subtype's speed; the game's sine table places them.
+void PlaceRotatingPlatforms(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::uint32_t sines = Maps(c, R3(0x33C2, 0x33CE, 0x33C2));
+  const auto speed = static_cast<std::uint16_t>(
+      static_cast<std::int16_t>(static_cast<std::int8_t>(c.Entry.Subtype & 0xF0)) * 8);
+  const auto start =
+      static_cast<std::uint16_t>(((c.Entry.FlipX ? 0x40 : 0) | (c.Entry.FlipY ? 0x80 : 0)) << 8);
+  const unsigned angle = static_cast<std::uint16_t>(start + speed) >> 8;
+  const std::uint32_t maps = Maps(c, R3(0x1024A, 0x1021E, 0x10240));
+  for (const unsigned turn : {0u, 0x55u, 0x100u - 0x55u}) {
+    const unsigned a = (angle + turn) & 0xFF;
+    const std::optional<std::uint16_t> sine = WordAt(c.Image, sines + 2u * a);
+    const std::optional<std::uint16_t> cosine = WordAt(c.Image, sines + 2u * (a + 0x40));
+    if (!sine || !cosine)
+      return;
+    // Steps of a sixteenth of the sine, the fraction dropped downwards.
+    const auto step = [](std::uint16_t value, int k) {
+      const std::int32_t scaled = static_cast<std::int16_t>(value) * k;
+      return scaled >= 0 ? scaled / 16 : -((-scaled + 15) / 16);
+    };
+    out.AddSprite(object, Sprite(maps, 0, c.Entry.X + step(*cosine, 4), c.Entry.Y + step(*sine, 4),
+                                 0x0000, 4));
+    for (int k = 1; k <= 3; ++k)
+      out.AddSprite(object, Sprite(maps, 1, c.Entry.X + step(*cosine, k),
+                                   c.Entry.Y + step(*sine, k), 0x0000, 0));
+  }
+}
+
 // D5: the elevator waits subtype * 4 above its point (below when flipped across).
 void PlaceElevator(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
@@ -859,6 +889,7 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Art = 0x855B,
      .FrameBase = 0x0E},
     {.Id = 0x2B, .Name = "rising pillar", .Maps = R3(0x25C6A, 0x25C6E, 0x25B0E), .Art = 0x2000},
+    {.Id = 0x83, .Name = "rotating platforms", .Place = PlaceRotatingPlatforms},
     {.Id = 0x82,
      .Name = "pillar",
      .Maps = R3(0x2A476, 0x2A476, 0x2A168),
