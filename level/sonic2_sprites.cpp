@@ -117,6 +117,37 @@ std::optional<std::uint16_t> WordAt(std::span<const std::uint8_t> image, std::ui
   return static_cast<std::uint16_t>(image[at] << 8 | image[at + 1]);
 }
 
+// The game's sine table at `angle` (256 to a turn): sine and cosine, 256 for 1.
+std::optional<std::pair<std::int16_t, std::int16_t>> SineOf(const ObjectContext& c, unsigned angle)
+{
+  const std::uint32_t table =
+      c.Release == PROTOTYPE_ROW ? 0x3222 : Maps(c, R3(0x33C2, 0x33CE, 0x33C2));
+  const std::optional<std::uint16_t> sine = WordAt(c.Image, table + 2u * (angle & 0xFF));
+  const std::optional<std::uint16_t> cosine = WordAt(c.Image, table + 2u * ((angle & 0xFF) + 0x40));
+  if (!sine || !cosine)
+    return std::nullopt;
+  return std::make_pair(static_cast<std::int16_t>(*sine), static_cast<std::int16_t>(*cosine));
+}
+
+// The angle on an object's first frame whose start the layout's flips give (X-flip a quarter
+// turn, Y-flip a half) and whose speed the subtype's high nibble gives.
+unsigned FirstAngle(const LayoutObject& entry)
+{
+  const auto speed = static_cast<std::uint16_t>(
+      static_cast<std::int16_t>(static_cast<std::int8_t>(entry.Subtype & 0xF0)) * 8);
+  const auto start =
+      static_cast<std::uint16_t>(((entry.FlipX ? 0x40 : 0) | (entry.FlipY ? 0x80 : 0)) << 8);
+  return static_cast<std::uint16_t>(start + speed) >> 8;
+}
+
+// k steps of a sixteenth of a sine value, the fraction dropped downwards (the game keeps
+// 16.16 fixed point and takes the whole part).
+std::int32_t Steps(std::int16_t value, int k)
+{
+  const std::int32_t scaled = value * k;
+  return scaled >= 0 ? scaled / 16 : -((-scaled + 15) / 16);
+}
+
 // -------------------------------------------------------------------------------------------
 // Objects whose sprites come from their own code
 
@@ -301,30 +332,41 @@ void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder
 // give plus the first frame's step of the subtype's speed; the game's sine table places them.
 void PlaceRotatingPlatforms(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::uint32_t sines = Maps(c, R3(0x33C2, 0x33CE, 0x33C2));
-  const auto speed = static_cast<std::uint16_t>(
-      static_cast<std::int16_t>(static_cast<std::int8_t>(c.Entry.Subtype & 0xF0)) * 8);
-  const auto start =
-      static_cast<std::uint16_t>(((c.Entry.FlipX ? 0x40 : 0) | (c.Entry.FlipY ? 0x80 : 0)) << 8);
-  const unsigned angle = static_cast<std::uint16_t>(start + speed) >> 8;
+  const unsigned angle = FirstAngle(c.Entry);
   const std::uint32_t maps = Maps(c, R3(0x1024A, 0x1021E, 0x10240));
   for (const unsigned turn : {0u, 0x55u, 0x100u - 0x55u}) {
-    const unsigned a = (angle + turn) & 0xFF;
-    const std::optional<std::uint16_t> sine = WordAt(c.Image, sines + 2u * a);
-    const std::optional<std::uint16_t> cosine = WordAt(c.Image, sines + 2u * (a + 0x40));
-    if (!sine || !cosine)
+    const auto sine = SineOf(c, angle + turn);
+    if (!sine)
       return;
-    // Steps of a sixteenth of the sine, the fraction dropped downwards.
-    const auto step = [](std::uint16_t value, int k) {
-      const std::int32_t scaled = static_cast<std::int16_t>(value) * k;
-      return scaled >= 0 ? scaled / 16 : -((-scaled + 15) / 16);
-    };
-    out.AddSprite(object, Sprite(maps, 0, c.Entry.X + step(*cosine, 4), c.Entry.Y + step(*sine, 4),
-                                 0x0000, 4));
+    const auto [dy, dx] = *sine;
+    out.AddSprite(object,
+                  Sprite(maps, 0, c.Entry.X + Steps(dx, 4), c.Entry.Y + Steps(dy, 4), 0x0000, 4));
     for (int k = 1; k <= 3; ++k)
-      out.AddSprite(object, Sprite(maps, 1, c.Entry.X + step(*cosine, k),
-                                   c.Entry.Y + step(*sine, k), 0x0000, 0));
+      out.AddSprite(object,
+                    Sprite(maps, 1, c.Entry.X + Steps(dx, k), c.Entry.Y + Steps(dy, k), 0x0000, 0));
   }
+}
+
+// 75: the spiked ball at the end of subtype & F links from the centre, at the first frame's
+// angle; subtype xF is a brick alone.
+void PlaceBallOnChain(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::uint32_t maps =
+      c.Release == PROTOTYPE_ROW ? 0x1D00A : Maps(c, R3(0x28D8A, 0x28D8A, 0x28B20));
+  const int links = c.Entry.Subtype & 15;
+  if (links == 15) {
+    out.AddSprite(object, Sprite(maps, 2, c.Entry.X, c.Entry.Y, 0x2000, 4));
+    return;
+  }
+  const auto sine = SineOf(c, FirstAngle(c.Entry));
+  if (!sine)
+    return;
+  const auto [dy, dx] = *sine;
+  out.AddSprite(object, Sprite(maps, 0, c.Entry.X + Steps(dx, links), c.Entry.Y + Steps(dy, links),
+                               0x2000, 5));
+  for (int k = links - 1; k >= 0; --k)
+    out.AddSprite(object,
+                  Sprite(maps, 1, c.Entry.X + Steps(dx, k), c.Entry.Y + Steps(dy, k), 0x2000, 0));
 }
 
 // D5: the elevator waits subtype * 4 above its point (below when flipped across).
@@ -352,7 +394,6 @@ constexpr PerRelease MAP_PLUNGER_UP = R3(0x2B06E, 0x2B07E, 0x2AD2E);
 constexpr PerRelease MAP_PLUNGER_DIAGONAL = R3(0x2B0DC, 0x2B0EC, 0x2AD9C);
 constexpr PerRelease MAP_STRIPED = R3(0x250B6, 0x250BA, 0x24F92);
 constexpr PerRelease MAP_PUSH_SPRING = R3(0x24516, 0x2451A, 0x2440A);
-constexpr PerRelease MAP_BALL_ON_CHAIN = R3(0x28D8A, 0x28D8A, 0x28B20);
 constexpr PerRelease MAP_FLIPPER = R3(0x2B44A, 0x2B45A, 0x2B106);
 constexpr PerRelease MAP_BIG_BLOCK = R3(0x2B9BA, 0x2B9CA, 0x2B642);
 constexpr PerRelease MAP_CIRCLING = R3(0x2852C, 0x2852C, 0x282E2);
@@ -381,6 +422,11 @@ constexpr ChildSprite PILLAR_FOOT[] = {{.Frame = 1, .Dy = 0x30, .Priority = 4}};
 // The prison's button above its body and the lock in front of it.
 constexpr ChildSprite CAPSULE_PARTS[] = {{.Frame = 4, .Dy = -0x28, .Priority = 5},
                                          {.Frame = 5, .Dy = -0x18, .Priority = 3}};
+// Sol's four fireballs, a quarter turn apart, 16 pixels out.
+constexpr ChildSprite SOL_FIREBALLS[] = {{.Frame = 3, .Dx = 16, .Priority = 4},
+                                         {.Frame = 3, .Dy = 16, .Priority = 4},
+                                         {.Frame = 3, .Dx = -16, .Priority = 4},
+                                         {.Frame = 3, .Dy = -16, .Priority = 4}};
 // The Turtloid's rider.
 constexpr ChildSprite TURTLOID_RIDER[] = {{.Frame = 2, .Dx = 4, .Dy = -0x18, .Priority = 4}};
 
@@ -797,10 +843,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Name = "brick",
      .SubtypeMask = 0x0F,
      .SubtypeValue = 0x0F,
-     .Maps = MAP_BALL_ON_CHAIN,
-     .Art = 0x2000,
-     .FrameBase = 2},
-    {.Id = 0x75, .Name = "spiked ball on a chain", .Maps = MAP_BALL_ON_CHAIN, .Art = 0x2000},
+     .Place = PlaceBallOnChain},
+    {.Id = 0x75, .Name = "spiked ball on a chain", .Place = PlaceBallOnChain},
     {.Id = 0x76, .Name = "sliding spikes", .Maps = R3(0x28F3A, 0x28F3A, 0x28CA0), .Art = 0x0000},
     {.Id = 0x77, .Name = "drawbridge", .Maps = R3(0x29064, 0x29064, 0x28DB8), .Art = 0x643C},
     {.Id = 0x7A,
@@ -943,7 +987,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
     {.Id = 0x8E, .Name = "Grounder", .Maps = MAP_GROUNDER, .Art = 0x2509, .Flips = false},
     {.Id = 0x91, .Name = "Chop Chop", .Maps = R3(0x36EE6, 0x36EF6, 0x36A20), .Art = 0x253B},
     {.Id = 0x92, .Name = "Spiker", .Maps = R3(0x37082, 0x37092, 0x36BD2), .Art = 0x0000},
-    {.Id = 0x95, .Name = "Sol", .Maps = R3(0x372D6, 0x372E6, 0x36E42), .Art = 0x0000},
+    {.Id = 0x95,
+     .Name = "Sol",
+     .Maps = R3(0x372D6, 0x372E6, 0x36E42),
+     .Art = 0x0000,
+     .Children = SOL_FIREBALLS},
     {.Id = 0x96,
      .Name = "Rexon",
      .Maps = R3(0x37668, 0x37678, 0x371F2),
@@ -1291,10 +1339,8 @@ constexpr ObjectRule PROTOTYPE_OBJECTS[] = {
      .Name = "brick",
      .SubtypeMask = 0x0F,
      .SubtypeValue = 0x0F,
-     .Maps = ALL(0x1D00A),
-     .Art = 0x2000,
-     .FrameBase = 2},
-    {.Id = 0x75, .Name = "spiked ball on a chain", .Maps = ALL(0x1D00A), .Art = 0x2000},
+     .Place = PlaceBallOnChain},
+    {.Id = 0x75, .Name = "spiked ball on a chain", .Place = PlaceBallOnChain},
     {.Id = 0x76, .Name = "sliding spikes", .Maps = ALL(0x1D1BA), .Art = 0x0000},
     {.Id = 0x77, .Name = "drawbridge", .Maps = ALL(0x1D2E0), .Art = 0x643C},
     {.Id = 0x78,
