@@ -427,6 +427,18 @@ constexpr ChildSprite SOL_FIREBALLS[] = {{.Frame = 3, .Dx = 16, .Priority = 4},
                                          {.Frame = 3, .Dy = 16, .Priority = 4},
                                          {.Frame = 3, .Dx = -16, .Priority = 4},
                                          {.Frame = 3, .Dy = -16, .Priority = 4}};
+// The Grabber's legs (in front), the box above it and its string.
+constexpr ChildSprite GRABBER_PARTS[] = {
+    {.Frame = 3, .Priority = 1},
+    {.Frame = 2, .Dy = -0x0C, .Priority = 4},
+    {.Frame = 0, .Dy = -8, .Priority = 5, .Maps = R3(0x39218, 0x39228, 0x38E9E)}};
+// The wall a Grounder waits in: four pieces of level art in front of it.
+constexpr PerRelease MAP_GROUNDER_WALL = R3(0x36CF0, 0x36D00, 0x3681C);
+constexpr ChildSprite GROUNDER_WALL[] = {
+    {.Frame = 0, .Dy = -0x14, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000},
+    {.Frame = 0, .Dx = 0x10, .Dy = -4, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000},
+    {.Frame = 0, .Dy = 0x0C, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000},
+    {.Frame = 0, .Dx = -0x10, .Dy = -4, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000}};
 // The Turtloid's rider.
 constexpr ChildSprite TURTLOID_RIDER[] = {{.Frame = 2, .Dx = 4, .Dy = -0x18, .Priority = 4}};
 
@@ -980,11 +992,26 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
     {.Id = 0xC8, .Name = "Crawl", .Maps = R3(0x3D440, 0x3D450, 0x3D2BA), .Art = 0x8340},
     {.Id = 0xA5, .Name = "Spiny", .Maps = MAP_SPINY, .Art = 0x252D},
     {.Id = 0xA6, .Name = "Spiny", .Maps = MAP_SPINY, .Art = 0x252D, .FrameBase = 3},
-    {.Id = 0xA7, .Name = "Grabber", .Maps = R3(0x3920A, 0x3921A, 0x38E90), .Art = 0xA500},
+    {.Id = 0xA7,
+     .Name = "Grabber",
+     .Maps = R3(0x3920A, 0x3921A, 0x38E90),
+     .Art = 0xA500,
+     .Children = GRABBER_PARTS},
     {.Id = 0x8C, .Name = "Whisp", .Maps = R3(0x36A3E, 0x36A4E, 0x36546), .Art = 0xA500},
     // The Grounder's layout entries are flipped upside down; its code clears that.
-    {.Id = 0x8D, .Name = "Grounder", .Maps = MAP_GROUNDER, .Art = 0x2509, .Flips = false},
-    {.Id = 0x8E, .Name = "Grounder", .Maps = MAP_GROUNDER, .Art = 0x2509, .Flips = false},
+    {.Id = 0x8D,
+     .Name = "Grounder",
+     .Maps = MAP_GROUNDER,
+     .Art = 0x2509,
+     .Flips = false,
+     .Priority = 5,
+     .Children = GROUNDER_WALL},
+    {.Id = 0x8E,
+     .Name = "Grounder",
+     .Maps = MAP_GROUNDER,
+     .Art = 0x2509,
+     .Flips = false,
+     .Priority = 5},
     {.Id = 0x91, .Name = "Chop Chop", .Maps = R3(0x36EE6, 0x36EF6, 0x36A20), .Art = 0x253B},
     {.Id = 0x92, .Name = "Spiker", .Maps = R3(0x37082, 0x37092, 0x36BD2), .Art = 0x0000},
     {.Id = 0x95,
@@ -1002,6 +1029,7 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Name = "Turtloid",
      .Maps = MAP_TURTLOID,
      .Art = 0x038A,
+     .Priority = 5,
      .Children = TURTLOID_RIDER},
     // The Balkiry's upside-down flag only picks its speed.
     {.Id = 0xAC,
@@ -1011,7 +1039,12 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .FrameBase = 1,
      .Flips = false},
     {.Id = 0xAD, .Name = "Clucker base", .Maps = MAP_CLUCKER, .Art = 0x0379, .FrameBase = 0x0C},
-    {.Id = 0xAE, .Name = "Clucker", .Maps = MAP_CLUCKER, .Art = 0x0379, .FrameBase = 0x15},
+    {.Id = 0xAE,
+     .Name = "Clucker",
+     .Maps = MAP_CLUCKER,
+     .Art = 0x0379,
+     .FrameBase = 0x15,
+     .Priority = 5},
     {.Id = 0xB8, .Name = "wall turret", .Maps = R3(0x3BA36, 0x3BA46, 0x3B7A2), .Art = 0x03AB},
 };
 
