@@ -4,10 +4,13 @@
 // where its rule puts it, drawn from the art as the act starts or from the art the game loads
 // later over it, and what the table does not know is listed.
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "level/act_sprites.h"
 #include "level/level_picture.h"
@@ -336,6 +339,73 @@ TEST(Sonic2Sprites, ACharacterEntryShowsSonicAndTailsInItsColors)
     }
   EXPECT_GT(seen[0], 100);
   EXPECT_GT(seen[1], 30); // Tails and his tails, partly behind the background's high tiles
+}
+
+// Where the game's code places parts from its sine table: k sixteenths of an entry, the
+// fraction dropped downwards.
+TEST(Sonic2Sprites, ChainsAndArmsStandWhereTheSineTablePutsThemOnTheFirstFrame)
+{
+  using Piece = std::tuple<std::int32_t, std::int32_t, int, int>;
+  const std::vector<std::vector<MappingPiece>> frames = Frames();
+  const auto frame_at = [&](std::vector<Piece>& out, std::uint16_t frame, double x, double y) {
+    for (const MappingPiece& piece : frames[frame])
+      out.emplace_back(static_cast<std::int32_t>(x) + piece.X,
+                       static_cast<std::int32_t>(y) + piece.Y, piece.Columns, piece.Rows);
+  };
+  const auto steps = [](unsigned angle, int k, bool cosine) {
+    return std::floor(k * SyntheticSine((angle & 0xFF) + (cosine ? 0x40 : 0)) / 16.0);
+  };
+  struct Case
+  {
+    std::uint8_t zone;
+    std::uint16_t id;
+    std::uint8_t subtype;
+    std::vector<Piece> want;
+  };
+  std::vector<Case> cases;
+  {
+    // The ball hangs a quarter turn round (flipped across) at the end of two links.
+    std::vector<Piece> want;
+    frame_at(want, 0, 0x200 + steps(0x40, 2, true), 0x100 + steps(0x40, 2, false));
+    for (int k = 0; k < 2; ++k)
+      frame_at(want, 1, 0x200 + steps(0x40, k, true), 0x100 + steps(0x40, k, false));
+    cases.push_back({MYSTIC_CAVE, 0x75, 0x02, want});
+    std::vector<Piece> brick;
+    frame_at(brick, 2, 0x300, 0x100);
+    cases.push_back({MYSTIC_CAVE, 0x75, 0x0F, brick});
+  }
+  {
+    // Half a turn (flipped upside down) and the first frame's step of speed 20h: angle 81h,
+    // and the arms a third of a turn either side.
+    std::vector<Piece> want;
+    for (const unsigned angle : {0x81u, 0x81u + 0x55u, 0x81u - 0x55u}) {
+      frame_at(want, 0, 0x200 + steps(angle, 4, true), 0x100 + steps(angle, 4, false));
+      for (int k = 1; k <= 3; ++k)
+        frame_at(want, 1, 0x200 + steps(angle, k, true), 0x100 + steps(angle, k, false));
+    }
+    cases.push_back({AQUATIC_RUIN, 0x83, 0x20, want});
+  }
+  for (const int release : {0, 1, 2}) {
+    for (Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << release << " " << std::hex << c.id << " " << int{c.subtype});
+      const Act act = ZoneAct(release, c.zone);
+      const ActSprites sprites = LoadSprites(act);
+      EXPECT_EQ(sprites.Problem, "");
+      std::optional<std::uint32_t> index;
+      for (std::size_t i = 0; i < sprites.Objects.size(); ++i)
+        if (sprites.Objects[i].Id == c.id && sprites.Objects[i].Subtype == c.subtype)
+          index = static_cast<std::uint32_t>(i);
+      ASSERT_TRUE(index.has_value());
+      std::vector<Piece> got;
+      for (const SpritePiece& piece : sprites.Pieces)
+        if (piece.Object == *index)
+          got.emplace_back(piece.X, piece.Y, piece.Columns, piece.Rows);
+      std::sort(got.begin(), got.end());
+      std::sort(c.want.begin(), c.want.end());
+      EXPECT_EQ(got, c.want);
+    }
+  }
 }
 
 TEST(Sonic2Sprites, ThePrototypeReadsItsOwnLayoutsAndStandsTailsAtSonicsHeight)

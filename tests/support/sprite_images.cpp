@@ -301,6 +301,21 @@ std::vector<std::vector<MappingPiece>> Frames()
   return sonic1_sprites::Frames();
 }
 
+std::vector<LayoutObject> MysticCave1Layout()
+{
+  return {{0x200, 0x100, 0x75, 0x02, true, false}, {0x300, 0x100, 0x75, 0x0F, false, false}};
+}
+
+std::vector<LayoutObject> AquaticRuin1Layout()
+{
+  return {{0x200, 0x100, 0x83, 0x20, false, true}};
+}
+
+std::int16_t SyntheticSine(unsigned i)
+{
+  return static_cast<std::int16_t>(static_cast<int>(i * 7919u % 601u) - 300);
+}
+
 std::vector<LayoutObject> PrototypeGreenHill1Layout()
 {
   return {
@@ -374,11 +389,15 @@ namespace {
 struct Sonic2Places
 {
   std::size_t cues, animals, ring_maps, monitor, buzzer, spikes, yellow_spring, signpost, capsule;
+  std::size_t ball_on_chain, rotating_platforms, sines;
 };
 constexpr Sonic2Places SONIC2_PLACES[] = {
-    {0x42650, 0x13F62, 0x17376, 0x12D36, 0x2D2DA, 0x15B68, 0x1903E, 0x195CA, 0x3F426},
-    {0x42660, 0x13F62, 0x1736A, 0x12D36, 0x2D2EA, 0x15B68, 0x19032, 0x195BE, 0x3F436},
-    {0x4248E, 0x13F3C, 0x1731A, 0x12D0C, 0x2CF00, 0x15B30, 0x18FE0, 0x1956C, 0x3F290},
+    {0x42650, 0x13F62, 0x17376, 0x12D36, 0x2D2DA, 0x15B68, 0x1903E, 0x195CA, 0x3F426, 0x28D8A,
+     0x1024A, 0x33C2},
+    {0x42660, 0x13F62, 0x1736A, 0x12D36, 0x2D2EA, 0x15B68, 0x19032, 0x195BE, 0x3F436, 0x28D8A,
+     0x1021E, 0x33CE},
+    {0x4248E, 0x13F3C, 0x1731A, 0x12D0C, 0x2CF00, 0x15B30, 0x18FE0, 0x1956C, 0x3F290, 0x28B20,
+     0x10240, 0x33C2},
 };
 constexpr std::size_t SONIC2_OBJECTS = 0xE6800;
 constexpr std::size_t SONIC2_RINGS = 0xE4300;
@@ -431,16 +450,25 @@ std::vector<std::uint8_t> Sonic2SpriteImage(int release)
   image.Put(at.ring_maps, RingMappings());
 
   const std::vector<std::uint8_t> frames = MappingsBytes(MappingsFormat::Sonic2, Frames());
-  for (const std::size_t table :
-       {at.monitor, at.buzzer, at.spikes, at.yellow_spring, at.signpost, at.capsule})
+  for (const std::size_t table : {at.monitor, at.buzzer, at.spikes, at.yellow_spring, at.signpost,
+                                  at.capsule, at.ball_on_chain, at.rotating_platforms})
     image.Put(table, frames);
+  for (unsigned i = 0; i < 0x140; ++i)
+    image.PutBE16(at.sines + 2 * i, static_cast<std::uint16_t>(SyntheticSine(i)));
 
   // The layouts: Emerald Hill act 1 and Wing Fortress share one list and one ring list.
   const std::vector<std::uint8_t> empty = LayoutBytes(LayoutFormat::Sonic2, {});
   const std::vector<std::uint8_t> objects = LayoutBytes(LayoutFormat::Sonic2, EmeraldHill1Layout());
+  const std::vector<std::uint8_t> mystic_cave =
+      LayoutBytes(LayoutFormat::Sonic2, MysticCave1Layout());
+  const std::vector<std::uint8_t> aquatic_ruin =
+      LayoutBytes(LayoutFormat::Sonic2, AquaticRuin1Layout());
   const std::size_t empty_at = SONIC2_OBJECTS + 2 * SONIC2_SLOTS;
   const std::size_t objects_at = empty_at + empty.size();
+  const std::size_t mystic_cave_at = objects_at + objects.size();
+  const std::size_t aquatic_ruin_at = mystic_cave_at + mystic_cave.size();
   image.Put(empty_at, empty).Put(objects_at, objects);
+  image.Put(mystic_cave_at, mystic_cave).Put(aquatic_ruin_at, aquatic_ruin);
   const std::vector<std::uint8_t> rings = {0x01, 0x00, 0x21, 0x00, 0x01, 0x60,
                                            0x90, 0xE0, 0xFF, 0xFF, 0x00, 0x00};
   const std::size_t no_rings_at = SONIC2_RINGS + 2 * SONIC2_SLOTS;
@@ -448,8 +476,12 @@ std::vector<std::uint8_t> Sonic2SpriteImage(int release)
   image.PutBE16(no_rings_at, 0xFFFF).Put(rings_at, rings);
   for (std::size_t slot = 0; slot < SONIC2_SLOTS; ++slot) {
     const bool used = slot == 0 || slot == 12;
-    image.PutBE16(SONIC2_OBJECTS + 2 * slot,
-                  static_cast<std::uint16_t>((used ? objects_at : empty_at) - SONIC2_OBJECTS));
+    std::size_t list = used ? objects_at : empty_at;
+    if (slot == 2u * MYSTIC_CAVE)
+      list = mystic_cave_at;
+    else if (slot == 2u * AQUATIC_RUIN)
+      list = aquatic_ruin_at;
+    image.PutBE16(SONIC2_OBJECTS + 2 * slot, static_cast<std::uint16_t>(list - SONIC2_OBJECTS));
     image.PutBE16(SONIC2_RINGS + 2 * slot,
                   static_cast<std::uint16_t>((used ? rings_at : no_rings_at) - SONIC2_RINGS));
   }

@@ -93,6 +93,16 @@ inline constexpr std::uint16_t UNKNOWN_ID = 0xF0;
 // Its rings: a row of three from (100, 100) and a column of two from (160, E0), 18h apart.
 std::vector<std::pair<std::int32_t, std::int32_t>> EmeraldHill1Rings();
 
+// Mystic Cave act 1's objects: a ball on a chain of two links (flipped across: it hangs
+// straight down) and a brick; Aquatic Ruin act 1's: rotating platforms turning a step each
+// frame from the half turn (flipped upside down). Their places come from the sine table.
+inline constexpr std::uint8_t MYSTIC_CAVE = 0x0B;
+inline constexpr std::uint8_t AQUATIC_RUIN = 0x0F;
+std::vector<LayoutObject> MysticCave1Layout();
+std::vector<LayoutObject> AquaticRuin1Layout();
+// The image's sine table: entry i (0-319) of the game's 256-to-a-turn table, made up.
+std::int16_t SyntheticSine(unsigned i);
+
 // The frames of the image's object mappings (Sonic 2 format): as sonic1_sprites::Frames.
 std::vector<std::vector<MappingPiece>> Frames();
 
@@ -105,8 +115,9 @@ std::vector<LayoutObject> PrototypeGreenHill1Layout();
 // A final Sonic 2 image (release 0-2) from SyntheticLevelImage with sprites at the release's
 // own addresses: the load-cue table with the real cue numbers, Sonic's and Tails' mappings,
 // cues and art, the ring mappings, ring layouts and object layouts (Emerald Hill act 1 has
-// EmeraldHill1Layout and its rings; Wing Fortress shares them; every other act is empty) and
-// the mappings of the objects the layout uses. The checksum is right.
+// EmeraldHill1Layout and its rings; Wing Fortress shares them; Mystic Cave and Aquatic Ruin
+// act 1 have theirs; every other act is empty), the mappings of the objects the layouts use
+// and the sine table. The checksum is right.
 std::vector<std::uint8_t> Sonic2SpriteImage(int release);
 
 // The prototype's image (game 4) with sprites at its own addresses: its load-cue table with
