@@ -1,11 +1,11 @@
 // Sonic 2 (all three releases) and its prototype: Sonic and Tails standing at the start, the
 // rings of the act's ring layout and every object of its object layout the tables below know,
-// from the video memory as the act starts (the main load cues, the zone's, the level art and
-// the zone's second cues) and, for what the game loads later (signpost, egg prison), from that
-// art over a copy of it.
+// from the video memory as the act starts (the main load cues, the zone's, the level art, the
+// zone's second cues, the animals') and, for what the game loads later (signpost, egg prison),
+// from that art over a copy of it.
 
 #include <algorithm>
-#include <array>
+#include <utility>
 
 #include "level/act_sprites.h"
 #include "level/sonic2_tables.h"
@@ -14,7 +14,6 @@
 namespace {
 
 // Zone ids.
-constexpr std::uint8_t EHZ = 0x00;
 constexpr std::uint8_t MTZ = 0x04;
 constexpr std::uint8_t MTZ3 = 0x05;
 constexpr std::uint8_t WFZ = 0x06;
@@ -22,7 +21,6 @@ constexpr std::uint8_t HTZ = 0x07;
 constexpr std::uint8_t HPZ = 0x08;
 constexpr std::uint8_t OOZ = 0x0A;
 constexpr std::uint8_t MCZ = 0x0B;
-constexpr std::uint8_t CNZ = 0x0C;
 constexpr std::uint8_t CPZ = 0x0D;
 constexpr std::uint8_t DEZ = 0x0E;
 constexpr std::uint8_t ARZ = 0x0F;
