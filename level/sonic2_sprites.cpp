@@ -437,6 +437,8 @@ constexpr ChildSprite GROUNDER_WALL[] = {
     {.Frame = 0, .Dx = 0x10, .Dy = -4, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000},
     {.Frame = 0, .Dy = 0x0C, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000},
     {.Frame = 0, .Dx = -0x10, .Dy = -4, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000}};
+// Aquis' wing, in front of its body.
+constexpr ChildSprite AQUIS_WING[] = {{.Frame = 1, .Dx = 0x0A, .Dy = -6, .Priority = 3}};
 // The Turtloid's rider.
 constexpr ChildSprite TURTLOID_RIDER[] = {{.Frame = 2, .Dx = 4, .Dy = -0x18, .Priority = 4}};
 
@@ -973,7 +975,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
     {.Id = 0xC6, .Name = "Eggman", .Maps = R3(0x3D0DE, 0x3D0EE, 0x3CF44), .Art = 0x0000},
 
     // Badniks.
-    {.Id = 0x4B, .Name = "Buzzer", .Maps = R3(0x2D2DA, 0x2D2EA, 0x2CF00), .Art = 0x03D2},
+    {.Id = 0x4B,
+     .Name = "Buzzer",
+     .Maps = R3(0x2D2DA, 0x2D2EA, 0x2CF00),
+     .Art = 0x03D2,
+     .Priority = 3},
     {.Id = 0x5C, .Name = "Masher", .Maps = R3(0x2D432, 0x2D442, 0x2D032), .Art = 0x0414},
     {.Id = 0x9D, .Name = "Coconuts", .Maps = R3(0x37D86, 0x37D96, 0x37950), .Art = 0x03EE},
     {.Id = 0x9F, .Name = "Shellcracker", .Maps = R3(0x38304, 0x38314, 0x37F00), .Art = 0x031C},
@@ -984,7 +990,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Maps = R3(0x2CBEE, 0x2CBFE, 0x2C82A),
      .Art = 0x2538,
      .FrameBase = 1},
-    {.Id = 0x50, .Name = "Aquis", .Maps = R3(0x2CF84, 0x2CF94, 0x2CBC0), .Art = 0x2500},
+    {.Id = 0x50,
+     .Name = "Aquis",
+     .Maps = R3(0x2CF84, 0x2CF94, 0x2CBC0),
+     .Art = 0x2500,
+     .Children = AQUIS_WING},
     {.Id = 0x9E, .Name = "Crawlton", .Maps = R3(0x37FE2, 0x37FF2, 0x37BC0), .Art = 0x23C0},
     {.Id = 0xA3, .Name = "Flasher", .Maps = R3(0x388E0, 0x388F0, 0x3851C), .Art = 0x83A8},
     {.Id = 0xC8, .Name = "Crawl", .Maps = R3(0x3D440, 0x3D450, 0x3D2BA), .Art = 0x8340},
