@@ -260,7 +260,7 @@ void PlaceLauncherBall(const ObjectContext& c, std::uint32_t object, SpriteBuild
     return;
   out.AddSprite(object, Sprite(proto ? 0x194CA : Maps(c, R3(0x254FA, 0x254FE, 0x253A6)),
                                static_cast<std::uint16_t>(*row & 0xFFu), c.Entry.X, c.Entry.Y,
-                               0x6368, 4, (*row & 0x100u) != 0, (*row & 0x200u) != 0));
+                               0x6368, 1, (*row & 0x100u) != 0, (*row & 0x200u) != 0));
 }
 
 // 70: the eight teeth round the cog's centre.
@@ -323,7 +323,7 @@ void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder
   const std::int32_t step = c.Entry.FlipY ? 16 : -16;
   for (std::int32_t k = 0; k < 8; ++k)
     out.AddSprite(object, Sprite(Maps(c, R3(0x2A24E, 0x2A24E, 0x29F64)), 1, c.Entry.X,
-                                 c.Entry.Y + step * (k + 1), 0x643C, 4));
+                                 c.Entry.Y + step * (k + 1), 0x643C, 5));
 }
 
 // 83: three platforms on arms of three links, a third of a turn apart, at the angle the flips
@@ -585,7 +585,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Maps = R3(0x20C40, 0x20C50, 0x20BC2),
      .Art = 0x239E,
      .Frame = FrameRule::Subtype,
-     .Mask = 0xFF},
+     .Mask = 0xFF,
+     .Priority = 0},
 
     // Metropolis.
     {.Id = 0x2D,
@@ -667,7 +668,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Shift = 4,
      .Mask = 7,
      .FrameTable = TABLE_6B,
-     .Stride = 4},
+     .Stride = 4,
+     .Priority = 3},
     {.Id = 0x6B,
      .Name = "block",
      .Maps = MAP_MTZ_PLATFORM,
@@ -677,7 +679,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Shift = 4,
      .Mask = 7,
      .FrameTable = TABLE_6B,
-     .Stride = 4},
+     .Stride = 4,
+     .Priority = 3},
     {.Id = 0x6C, .Name = "lava cup", .Maps = R3(0x28372, 0x28372, 0x28148), .Art = 0x63F9},
     {.Id = 0x6D, .Name = "floor spike", .Maps = MAP_SPIKE_BLOCK, .Art = 0x241C},
     {.Id = 0x6E,
@@ -795,7 +798,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
 
     // Hill Top.
     {.Id = 0x14, .Name = "seesaw", .Place = PlaceSeesaw},
-    {.Id = 0x16, .Name = "zipline lift", .Maps = R3(0x21F10, 0x21F14, 0x21E80), .Art = 0x43E6},
+    {.Id = 0x16,
+     .Name = "zipline lift",
+     .Maps = R3(0x21F10, 0x21F14, 0x21E80),
+     .Art = 0x43E6,
+     .Priority = 1},
     {.Id = 0x2F,
      .Name = "smashable ground",
      .Maps = R3(0x236F6, 0x236FA, 0x2363A),
@@ -826,7 +833,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Maps = R3(0x1118A, 0x1115E, 0x1115A),
      .Art = 0x4000},
     {.Id = 0x1F, .Name = "collapsing platform", .Maps = MAP_COLLAPSE_1F_OOZ, .Art = 0x639D},
-    {.Id = 0x33, .Name = "burner platform", .Maps = R3(0x23DD8, 0x23DDC, 0x23CE8), .Art = 0x632C},
+    {.Id = 0x33,
+     .Name = "burner platform",
+     .Maps = R3(0x23DD8, 0x23DDC, 0x23CE8),
+     .Art = 0x632C,
+     .Priority = 3},
     {.Id = 0x3D,
      .Name = "striped block",
      .SubtypeMask = 0xFF,
@@ -873,7 +884,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
     {.Id = 0x81, .Name = "drawbridge", .Place = PlaceDrawbridge},
 
     // Casino Night.
-    {.Id = 0x44, .Name = "round bumper", .Maps = R3(0x1F84A, 0x1F85A, 0x1F816), .Art = 0x439A},
+    {.Id = 0x44,
+     .Name = "round bumper",
+     .Maps = R3(0x1F84A, 0x1F85A, 0x1F816),
+     .Art = 0x439A,
+     .Priority = 1},
     {.Id = 0x85,
      .Name = "launcher spring",
      .SubtypeMask = 0xFF,
@@ -910,19 +925,32 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Dx = -0x60},
     {.Id = 0xD4, .Name = "big block", .Maps = MAP_BIG_BLOCK, .Art = 0x436C, .Dy = -0x60},
     {.Id = 0xD5, .Name = "elevator", .Place = PlaceElevator},
-    {.Id = 0xD6, .Name = "cage", .Maps = R3(0x2BEAC, 0x2BEBC, 0x2BB20), .Art = 0x0388},
-    {.Id = 0xD7, .Name = "hexagonal bumper", .Maps = R3(0x2C616, 0x2C626, 0x2C268), .Art = 0x4394},
+    {.Id = 0xD6,
+     .Name = "cage",
+     .Maps = R3(0x2BEAC, 0x2BEBC, 0x2BB20),
+     .Art = 0x0388,
+     .Priority = 1},
+    {.Id = 0xD7,
+     .Name = "hexagonal bumper",
+     .Maps = R3(0x2C616, 0x2C626, 0x2C268),
+     .Art = 0x4394,
+     .Priority = 1},
     {.Id = 0xD8,
      .Name = "drop-target block",
      .Maps = R3(0x2C8B4, 0x2C8C4, 0x2C500),
      .Art = 0x43E6,
      .Frame = FrameRule::Subtype,
      .Shift = 6,
-     .Mask = 3},
+     .Mask = 3,
+     .Priority = 1},
 
     // Chemical Plant.
     {.Id = 0x0B, .Name = "tipping floor", .Maps = R3(0x20190, 0x201A0, 0x20140), .Art = 0xE3B0},
-    {.Id = 0x1B, .Name = "speed booster", .Maps = R3(0x223DE, 0x223E2, 0x22320), .Art = 0xE39C},
+    {.Id = 0x1B,
+     .Name = "speed booster",
+     .Maps = R3(0x223DE, 0x223E2, 0x22320),
+     .Art = 0xE39C,
+     .Priority = 1},
     {.Id = 0x1D, .Name = "blue balls", .Maps = R3(0x22572, 0x22576, 0x224B6), .Art = 0x643C},
     {.Id = 0x78,
      .Name = "staircase",
@@ -930,14 +958,19 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Art = 0x6418,
      .Flips = false,
      .Children = STAIRCASE},
-    {.Id = 0x7B, .Name = "pipe exit spring", .Maps = R3(0x29780, 0x29780, 0x294B2), .Art = 0x03E0},
+    {.Id = 0x7B,
+     .Name = "pipe exit spring",
+     .Maps = R3(0x29780, 0x29780, 0x294B2),
+     .Art = 0x03E0,
+     .Priority = 1},
 
     // Aquatic Ruin.
     {.Id = 0x22,
      .Name = "arrow shooter",
      .Maps = R3(0x25800, 0x25804, 0x256AC),
      .Art = 0x0417,
-     .FrameBase = 1},
+     .FrameBase = 1,
+     .Priority = 3},
     {.Id = 0x23,
      .Name = "falling pillar",
      .Maps = R3(0x259E2, 0x259E6, 0x25874),
@@ -947,7 +980,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Name = "bubble maker",
      .Maps = R3(0x1FBE6, 0x1FBF6, 0x1FBB0),
      .Art = 0x855B,
-     .FrameBase = 0x0E},
+     .FrameBase = 0x0E,
+     .Priority = 1},
     {.Id = 0x2B, .Name = "rising pillar", .Maps = R3(0x25C6A, 0x25C6E, 0x25B0E), .Art = 0x2000},
     {.Id = 0x83, .Name = "rotating platforms", .Place = PlaceRotatingPlatforms},
     {.Id = 0x82,
@@ -956,7 +990,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Art = 0x0000,
      .Frame = FrameRule::Subtype,
      .Shift = 4,
-     .Mask = 7},
+     .Mask = 7,
+     .Priority = 3},
 
     // Sky Chase.
     {.Id = 0xB3,
