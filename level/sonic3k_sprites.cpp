@@ -7659,8 +7659,10 @@ Team TeamOf(const Reader& in, std::uint8_t game, const EntryView& view)
     team.tails = true;
   else {
     team.sonic = true;
-    // Sonic & Knuckles alone starts Sonic alone: Tails' art is in Sonic 3's half.
-    team.tails = game == SONIC3_GAME || in.Image().size() > LOCK_ON_HALF;
+    // Sonic & Knuckles alone starts Sonic alone: Tails' art is in Sonic 3's half. In Angel
+    // Island's intro Tails flies the plane, a sprite of the intro's own.
+    team.tails =
+        (game == SONIC3_GAME || in.Image().size() > LOCK_ON_HALF) && !AngelIslandIntro(view);
   }
   return team;
 }
