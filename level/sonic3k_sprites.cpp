@@ -5377,6 +5377,13 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Priority = 4},
 };
 constexpr ObjectRule SK_SET2_OBJECTS[] = {
+    // Of several sprites: its own frame shows once it has left frame 0.
+    {.Id = 0x9B,
+     .Name = "Toxomister",
+     .Maps = One(0x9008E),
+     .Art = 0xA562,
+     .FrameBase = 1,
+     .Priority = 5},
     {.Id = 0x02, .Name = "path swap", .Hidden = true},
     {.Id = 0x03, .Name = "MHZ twisted vine", .Hidden = true},
     {.Id = 0x05,
