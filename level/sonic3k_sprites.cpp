@@ -5377,6 +5377,8 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Priority = 4},
 };
 constexpr ObjectRule SK_SET2_OBJECTS[] = {
+    // Hides the sprites behind it; shows nothing of its own.
+    {.Id = 0x8B, .Name = "sprite mask", .Hidden = true},
     // Of several sprites: its own frame shows once it has left frame 0.
     {.Id = 0x9B,
      .Name = "Toxomister",
