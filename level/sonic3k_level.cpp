@@ -65,7 +65,7 @@ constexpr std::uint32_t MAX_SCRIPTS = 32;
 // Background tiles that a zone's animation routine copies by code from uncompressed art, as
 // the background scrolls (the art of the level holds placeholders there): where each copy
 // goes, and how many words the copy of the first step takes. The art is named by the
-// routine's own `lea (art).l,a0` instructions, in their order.
+// routine's own instructions, in their order: `lea (art).l,a0`, or `addi.l #art,d1`.
 struct CodeDrawnTiles
 {
   std::uint16_t tile;
@@ -75,20 +75,26 @@ struct CodeDrawnTiles
 struct CodeDrawnZone
 {
   std::uint8_t zone;
-  std::int8_t act; // -1: both acts
+  std::int8_t act;         // -1: both acts
+  std::uint16_t names_art; // the instruction word that names the art
   std::array<CodeDrawnTiles, 2> parts;
   std::size_t count;
 };
 
-// Mushroom Hill's tree band, Sandopolis' dunes and Lava Reef's rocks.
+constexpr std::uint16_t LEA_ABSOLUTE_A0 = 0x41F9;
+constexpr std::uint16_t ADDI_LONG_D1 = 0x0681;
+
+// Mushroom Hill's tree band, Sandopolis' dunes, Lava Reef's rocks, Desert Palace's background
+// and the Gumball machine's.
 constexpr CodeDrawnZone CODE_DRAWN[] = {
-    {0x7, -1, {{{0x1B8, 0x80}, {0x1D5, 0x200}}}, 2},
-    {0x8, 0, {{{0x330, 0xC0}, {0x33C, 0x60}}}, 2},
-    {0x8, 1, {{{0x330, 0x60}, {0, 0}}}, 1},
-    {0x9, -1, {{{0x320, 0x240}, {0x344, 0xC0}}}, 2},
+    {0x7, -1, LEA_ABSOLUTE_A0, {{{0x1B8, 0x80}, {0x1D5, 0x200}}}, 2},
+    {0x8, 0, LEA_ABSOLUTE_A0, {{{0x330, 0xC0}, {0x33C, 0x60}}}, 2},
+    {0x8, 1, LEA_ABSOLUTE_A0, {{{0x330, 0x60}, {0, 0}}}, 1},
+    {0x9, -1, LEA_ABSOLUTE_A0, {{{0x320, 0x240}, {0x344, 0xC0}}}, 2},
+    {0x10, -1, LEA_ABSOLUTE_A0, {{{0x153, 0x200}, {0x173, 0x200}}}, 2},
+    {0x13, -1, ADDI_LONG_D1, {{{0x054, 0x40}, {0, 0}}}, 1},
 };
 
-constexpr std::uint16_t LEA_ABSOLUTE_A0 = 0x41F9;
 constexpr std::uint64_t ROUTINE_REACH = 0x200; // bytes of code searched for the art
 
 // The tiles the zone's routine draws by code, as its step with the background at 0 draws
@@ -101,7 +107,7 @@ void CodeDrawnFrames(const Reader& in, std::uint64_t routine, const EntryView& a
     std::vector<std::uint64_t> art;
     for (std::uint64_t at = routine; at + 6 <= routine + ROUTINE_REACH && art.size() < zone.count;
          at += 2)
-      if (in.Word(at) == LEA_ABSOLUTE_A0)
+      if (in.Word(at) == zone.names_art)
         art.push_back(in.Long(at + 2).value_or(0) & 0xFFFFFFu);
     if (art.size() < zone.count)
       return;
