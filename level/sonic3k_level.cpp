@@ -84,9 +84,10 @@ struct CodeDrawnZone
 constexpr std::uint16_t LEA_ABSOLUTE_A0 = 0x41F9;
 constexpr std::uint16_t ADDI_LONG_D1 = 0x0681;
 
-// Mushroom Hill's tree band, Sandopolis' dunes, Lava Reef's rocks, Desert Palace's background
-// and the Gumball machine's.
+// IceCap's crystals, Mushroom Hill's tree band, Sandopolis' dunes, Lava Reef's rocks, Desert
+// Palace's background and the Gumball machine's.
 constexpr CodeDrawnZone CODE_DRAWN[] = {
+    {0x5, -1, LEA_ABSOLUTE_A0, {{{0x10E, 0x100}, {0, 0}}}, 1},
     {0x7, -1, LEA_ABSOLUTE_A0, {{{0x1B8, 0x80}, {0x1D5, 0x200}}}, 2},
     {0x8, 0, LEA_ABSOLUTE_A0, {{{0x330, 0xC0}, {0x33C, 0x60}}}, 2},
     {0x8, 1, LEA_ABSOLUTE_A0, {{{0x330, 0x60}, {0, 0}}}, 1},
