@@ -49,9 +49,9 @@ struct Setup
     RecordingList list;
     if (LoadRom(store, {}, list, dir.Path()).status != LoadStatus::Loaded || store.GameType != 3)
       throw std::runtime_error("the image does not load as Sonic 2");
-    for (const auto& [entry, name] : {std::pair{std::uint8_t{2}, "Title screen"},
-                                       std::pair{std::uint8_t{25}, "Special Stage 1"},
-                                       std::pair{std::uint8_t{23}, ""}}) {
+    for (const auto& [entry, name] :
+         {std::pair{std::uint8_t{2}, "Title screen"},
+          std::pair{std::uint8_t{25}, "Special Stage 1"}, std::pair{std::uint8_t{23}, ""}}) {
       const std::vector<EntryView> found = ViewsOfEntry(store, entry, nullptr);
       if (found.empty())
         throw std::runtime_error("entry " + std::to_string(entry) + " paints nothing");

@@ -154,9 +154,9 @@ void PrintUsageCells(const ColorBand& band, const CellUsage& usage, bool json, s
   for (std::uint8_t cell = 0; cell < 64; ++cell) {
     const LineSource source = CellSource(lines, cell);
     const std::uint32_t code = CodeOfCell(band, cell);
-    std::string from = code != 0                          ? "code " + HexText(code)
+    std::string from = code != 0                            ? "code " + HexText(code)
                        : PatchOfCell(band, cell) != nullptr ? "image"
-                       : source.Entry == 0                ? "none"
+                       : source.Entry == 0                  ? "none"
                                            : "entry " + std::to_string(source.Entry) + " line " +
                                                  std::to_string(source.Line);
     std::string row = std::to_string(cell / 16 + 1);

@@ -180,8 +180,9 @@ private:
 // The screens.
 
 // The SEGA screen: the logo's first 24 x 8 cells on plane B, then a whole screen of 40 x 28
-// on plane A, unscrolled.
-SceneParts Sega(const Reader& in, std::uint8_t game, DecodeCache& cache)
+// on plane A, unscrolled. The shine's last step leaves its own colors in line 1 colors 2-6 and
+// one color in lines 2-4 colors 1-15: the screen settles in them.
+SceneParts Sega(const Reader& in, std::uint8_t game, const EntryView& view, DecodeCache& cache)
 {
   const Sonic1Tables& t = Sonic1TablesOf(game);
   ScreenBuilder builder(in, cache, game);
@@ -190,7 +191,29 @@ SceneParts Sega(const Reader& in, std::uint8_t game, DecodeCache& cache)
       EnigmaWords(in, game, cache, t.sega_map, 0, "SEGA logo map");
   builder.Words(ScreenPlane::Background, 8, 0xA, 24, Part(map, 0, 24 * 8));
   builder.Words(ScreenPlane::Foreground, 0, 0, 40, Part(map, 24 * 8, 40 * 28));
-  return builder.Finish();
+  SceneParts parts = builder.Finish();
+
+  constexpr std::uint64_t LAST_STEP = 0x24; // the step the shine ends on, in bytes
+  const std::uint64_t at = t.sega_shine + LAST_STEP;
+  ColorBand band;
+  band.Lines = view.Lines;
+  band.Backdrop = view.Backdrop;
+  CodeColors& line1 = band.Code[0];
+  line1.At = static_cast<std::uint32_t>(at);
+  for (unsigned color = 2; color <= 6; ++color) {
+    line1.Mask = static_cast<std::uint16_t>(line1.Mask | 1u << color);
+    line1.Words[color] = NeedWord(in, at + 2 * (color - 2), "SEGA screen's shine colors");
+  }
+  const std::uint16_t logo = NeedWord(in, at + 10, "SEGA screen's shine colors");
+  for (std::size_t line = 1; line < 4; ++line) {
+    CodeColors& code = band.Code[line];
+    code.At = static_cast<std::uint32_t>(at + 10);
+    code.Mask = 0xFFFE;
+    code.Words.fill(logo);
+    code.Words[0] = 0;
+  }
+  parts.Bands = {band};
+  return parts;
 }
 
 // The title screen's video memory and plane A (the emblem).
@@ -425,7 +448,7 @@ SceneParts LoadSonic1Screen(const Reader& in, std::uint8_t game, const EntryView
 {
   switch (static_cast<Sonic1Screen>(view.Slot)) {
   case Sonic1Screen::Sega:
-    return Sega(in, game, cache);
+    return Sega(in, game, view, cache);
   case Sonic1Screen::Title:
     return Title(in, game, cache);
   case Sonic1Screen::LevelSelect:

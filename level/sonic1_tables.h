@@ -17,6 +17,7 @@ struct Sonic1Tables
       sbz_smoke, ending_flowers;
   // Screens.
   std::uint64_t sega_art, sega_map;
+  std::uint64_t sega_shine; // the colors the SEGA screen's shine steps through (code data)
   std::uint64_t ghz_first_art, title_map, title_art, title_sonic_art, title_tm_art;
   std::uint64_t menu_text, menu_font;
   std::uint64_t ss_birds_map, ss_clouds_map, ss_states, ss_planes, ss_blocks;
@@ -41,6 +42,7 @@ inline constexpr Sonic1Tables SONIC1_REV00{
     .ending_flowers = 0x6175E,
     .sega_art = 0x1DC00,
     .sega_map = 0x1E062,
+    .sega_shine = 0x20CC,
     .ghz_first_art = 0x3C692,
     .title_map = 0x1E15A,
     .title_art = 0x1E26E,
@@ -78,6 +80,7 @@ inline constexpr Sonic1Tables SONIC1_REV01{
     .ending_flowers = 0x61822,
     .sega_art = 0x1E700,
     .sega_map = 0x1EB70,
+    .sega_shine = 0x20C4,
     .ghz_first_art = 0x3CB3C,
     .title_map = 0x1EC6C,
     .title_art = 0x1ED80,

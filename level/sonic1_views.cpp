@@ -111,9 +111,9 @@ constexpr const char* SONIC_NOTE =
     "This palette colors Sonic, the badniks, the HUD and the other sprites of line 1; the "
     "level art itself does not use line 1.";
 constexpr const char* SEGA_NOTE =
-    "The shine that runs before this screen settles rewrites colors 2-6 of line 1 and colors "
-    "1-15 of lines 2-4, so on the settled screen only line 1 color 1, the white around the "
-    "logo, keeps this entry's color.";
+    "The shine that runs before this screen settles leaves colors of the game's code in line 1 "
+    "(colors 2-6) and in lines 2-4 (colors 1-15, the logo): the screen is drawn in them, as it "
+    "settles. Only line 1 color 1, the white around the logo, is this entry's.";
 constexpr const char* TITLE_NOTE =
     "Line 2 colors only sprites: Sonic rising out of the emblem and the TM.";
 constexpr const char* LEVEL_SELECT_NOTE =

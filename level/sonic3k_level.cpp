@@ -62,6 +62,68 @@ constexpr std::uint64_t SK_ANIMATION_TABLE = 0x27778;
 constexpr std::uint16_t RTS = 0x4E75;
 constexpr std::uint32_t MAX_SCRIPTS = 32;
 
+// Background tiles that a zone's animation routine copies by code from uncompressed art, as
+// the background scrolls (the art of the level holds placeholders there): where each copy
+// goes, and how many words the copy of the first step takes. The art is named by the
+// routine's own instructions, in their order: `lea (art).l,a0`, or `addi.l #art,d1`.
+struct CodeDrawnTiles
+{
+  std::uint16_t tile;
+  std::uint16_t words;
+};
+
+struct CodeDrawnZone
+{
+  std::uint8_t zone;
+  std::int8_t act;         // -1: both acts
+  std::uint16_t names_art; // the instruction word that names the art
+  std::array<CodeDrawnTiles, 2> parts;
+  std::size_t count;
+};
+
+constexpr std::uint16_t LEA_ABSOLUTE_A0 = 0x41F9;
+constexpr std::uint16_t ADDI_LONG_D1 = 0x0681;
+
+// IceCap's crystals, Mushroom Hill's tree band, Sandopolis' dunes, Lava Reef's rocks, Desert
+// Palace's background and the Gumball machine's.
+constexpr CodeDrawnZone CODE_DRAWN[] = {
+    {0x5, -1, LEA_ABSOLUTE_A0, {{{0x10E, 0x100}, {0, 0}}}, 1},
+    {0x7, -1, LEA_ABSOLUTE_A0, {{{0x1B8, 0x80}, {0x1D5, 0x200}}}, 2},
+    {0x8, 0, LEA_ABSOLUTE_A0, {{{0x330, 0xC0}, {0x33C, 0x60}}}, 2},
+    {0x8, 1, LEA_ABSOLUTE_A0, {{{0x330, 0x60}, {0, 0}}}, 1},
+    {0x9, -1, LEA_ABSOLUTE_A0, {{{0x320, 0x240}, {0x344, 0xC0}}}, 2},
+    {0x10, -1, LEA_ABSOLUTE_A0, {{{0x153, 0x200}, {0x173, 0x200}}}, 2},
+    {0x13, -1, ADDI_LONG_D1, {{{0x054, 0x40}, {0, 0}}}, 1},
+};
+
+constexpr std::uint64_t ROUTINE_REACH = 0x200; // bytes of code searched for the art
+
+// The tiles the zone's routine draws by code, as its step with the background at 0 draws
+// them. A routine that names fewer pieces of art than the zone has is left alone.
+void CodeDrawnFrames(const Reader& in, std::uint64_t routine, const EntryView& act, LevelData& data)
+{
+  for (const CodeDrawnZone& zone : CODE_DRAWN) {
+    if (zone.zone != act.Zone || (zone.act >= 0 && zone.act != act.Act))
+      continue;
+    std::vector<std::uint64_t> art;
+    for (std::uint64_t at = routine; at + 6 <= routine + ROUTINE_REACH && art.size() < zone.count;
+         at += 2)
+      if (in.Word(at) == zone.names_art)
+        art.push_back(in.Long(at + 2).value_or(0) & 0xFFFFFFu);
+    if (art.size() < zone.count)
+      return;
+    for (std::size_t k = 0; k < zone.count; ++k) {
+      const std::size_t bytes = std::size_t{zone.parts[k].words} * 2;
+      if (!in.Has(art[k], bytes))
+        return;
+      const std::uint8_t* from = in.Image().data() + art[k];
+      ToVram(data, std::uint64_t{zone.parts[k].tile} * 32,
+             std::vector<std::uint8_t>(from, from + bytes));
+    }
+    return;
+  }
+}
+
 // The first frame of each of the act's animation scripts, copied over video memory as the
 // game's first run of Animate_Tiles does: every script starts on its first frame. A slot whose
 // routine does nothing (a lone rts) animates nothing; a script list that is no list (a zone
@@ -78,8 +140,10 @@ void FirstAnimationFrames(const Reader& in, std::uint8_t game, const EntryView& 
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(table) +
                                       Signed(NeedWord(in, at, "animation table")));
   };
-  if (in.Word(from_table(entry)) == RTS)
+  const std::uint64_t routine = from_table(entry);
+  if (in.Word(routine) == RTS)
     return;
+  CodeDrawnFrames(in, routine, act, data);
   std::uint64_t at = from_table(entry + 2);
   const std::uint32_t scripts = NeedWord(in, at, "animation scripts") + 1u;
   if (scripts > MAX_SCRIPTS)

@@ -619,10 +619,10 @@ void LevelPreview::PixelPointed(std::optional<QPoint> pixel)
     const PaletteColor fixed =
         DecodeColorWord(static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
     ShowStatus(m_pixel_label, text + QString(": red %1, green %2, blue %3 (the game's code, at %4)")
-                                      .arg(fixed.Red)
-                                      .arg(fixed.Green)
-                                      .arg(fixed.Blue)
-                                      .arg(FromStoreText(HexText(code.At))));
+                                         .arg(fixed.Red)
+                                         .arg(fixed.Green)
+                                         .arg(fixed.Blue)
+                                         .arg(FromStoreText(HexText(code.At))));
     emit SwatchPointed(0, 0);
     return;
   }

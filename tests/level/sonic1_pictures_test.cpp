@@ -591,6 +591,32 @@ TEST(Sonic1Screens, SegaLogo)
     ExpectScreen(game, 1, 0, a, b, vram);
 }
 
+// The screen settles in the colors of the shine's last step, read from the image: line 1
+// colors 2-6 and the logo's one color in lines 2-4; line 1 color 1 stays the entry's.
+TEST(Sonic1Screens, SegaSettlesInTheShinesColors)
+{
+  for (const int game : {1, 2}) {
+    const Image image(game);
+    const SceneResult opened = OpenView(image.bytes, image.store, ViewOf(image.store, 1, 0));
+    ASSERT_NE(opened.Scene, nullptr) << opened.Error;
+    const ColorBand& band = opened.Scene->Bands().at(0);
+    const std::uint64_t last = Sonic1TablesOf(static_cast<std::uint8_t>(game)).sega_shine + 0x24;
+    EXPECT_EQ(band.Code[0].At, last);
+    EXPECT_EQ(band.Code[0].Mask, 0x7Cu);
+    for (unsigned color = 2; color <= 6; ++color)
+      EXPECT_EQ(band.Code[0].Words[color],
+                SegaShineWord(static_cast<std::uint16_t>(18 + color - 2)));
+    for (std::size_t line = 1; line < 4; ++line) {
+      EXPECT_EQ(band.Code[line].Mask, 0xFFFEu);
+      EXPECT_EQ(band.Code[line].Words[15], SegaShineWord(23));
+    }
+    const ViewColors colors = ColorsOfBand(image.store, band);
+    const ViewColors entry = ColorsOfLines(image.store, band.Lines, band.Backdrop);
+    EXPECT_EQ(colors[1], entry[1]);
+    EXPECT_EQ(colors[16 + 5], colors[48 + 9]);
+  }
+}
+
 // The word of cell (column, row) of Green Hill's background in the synthetic image, the long
 // way: chunk, then block with the chunk's flips, then tile with both.
 std::uint16_t GreenHillBackgroundWord(std::uint32_t column, std::uint32_t row)

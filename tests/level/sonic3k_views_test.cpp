@@ -4,9 +4,11 @@
 // writes over the palette; the level select; the bosses' art. On synthetic images
 // (tests/support/sonic3k_images.h), against what the game's rules give worked out here.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
+#include "level/level_games.h"
 #include "level/level_picture.h"
 #include "model/color_codec.h"
 #include "tests/support/sonic3k_images.h"
@@ -683,6 +685,52 @@ TEST(Sonic3KForeground, AnimatedTilesShowTheirScriptsFirstFrame)
       }
     EXPECT_EQ(differences, 0);
   }
+}
+
+// Mushroom Hill's routine copies its tree band by code from the art its `lea`s name: the first
+// step's words of each piece land on their tiles; another zone's art is left alone.
+TEST(Sonic3KForeground, CodeDrawnBackgroundTilesShowTheRoutinesArt)
+{
+  Image image(6, true);
+  constexpr std::size_t TABLE = 0x27778;
+  constexpr std::size_t ROUTINE = TABLE + 0xE0; // past the synthetic table's own script
+  constexpr std::size_t BAND = 0x310000;
+  constexpr std::size_t BAND2 = 0x320000;
+  const std::vector<std::uint8_t> code = {0x41, 0xF9, 0x00, 0x31, 0x00, 0x00, 0x4E, 0x71,
+                                          0x41, 0xF9, 0x00, 0x32, 0x00, 0x00, 0x4E, 0x75};
+  const auto free_at = [&](std::size_t at, std::size_t count) {
+    return std::all_of(image.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       image.bytes.begin() + static_cast<std::ptrdiff_t>(at + count),
+                       [](std::uint8_t b) { return b == 0; });
+  };
+  ASSERT_TRUE(free_at(BAND, 0x100) && free_at(BAND2, 0x400));
+  std::copy(code.begin(), code.end(), image.bytes.begin() + ROUTINE);
+  for (std::size_t k = 0; k < 0x400; ++k) {
+    if (k < 0x100)
+      image.bytes[BAND + k] = static_cast<std::uint8_t>(k * 7 + 1);
+    image.bytes[BAND2 + k] = static_cast<std::uint8_t>(k * 13 + 5);
+  }
+  const std::uint16_t offset = ROUTINE - TABLE;
+  image.bytes[TABLE + 4 * 14] = static_cast<std::uint8_t>(offset >> 8); // Mushroom Hill 1
+  image.bytes[TABLE + 4 * 14 + 1] = static_cast<std::uint8_t>(offset);
+
+  const auto vram = [&](std::uint8_t entry, const std::string& name) {
+    DecodeCache cache;
+    LevelData data;
+    EXPECT_EQ(LoadLevelData(image.bytes, image.store, ViewNamed(image, entry, name), cache, data),
+              "");
+    return data.Vram;
+  };
+  const std::vector<std::uint8_t> mushroom = vram(25, "Mushroom Hill Zone act 1");
+  ASSERT_GE(mushroom.size(), 0x1D5u * 32 + 0x400);
+  EXPECT_TRUE(std::equal(image.bytes.begin() + BAND, image.bytes.begin() + BAND + 0x100,
+                         mushroom.begin() + 0x1B8 * 32));
+  EXPECT_TRUE(std::equal(image.bytes.begin() + BAND2, image.bytes.begin() + BAND2 + 0x400,
+                         mushroom.begin() + 0x1D5 * 32));
+  const std::vector<std::uint8_t> hydrocity = vram(13, "Hydrocity Zone act 1");
+  ASSERT_GE(hydrocity.size(), 0x1B8u * 32 + 0x100);
+  EXPECT_FALSE(std::equal(image.bytes.begin() + BAND, image.bytes.begin() + BAND + 0x100,
+                          hydrocity.begin() + 0x1B8 * 32));
 }
 
 // -------------------------------------------------------------------------------------------

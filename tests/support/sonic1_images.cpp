@@ -23,6 +23,11 @@ std::vector<std::uint8_t> ArtBytes(const Art& art)
   return bytes;
 }
 
+std::uint16_t SegaShineWord(std::uint16_t k)
+{
+  return static_cast<std::uint16_t>((k * 0x246u) & 0x0EEE);
+}
+
 std::vector<std::uint16_t> SegaMap()
 {
   std::vector<std::uint16_t> words;
@@ -258,7 +263,14 @@ void AddSonic1Extras(RomImage& image, int game)
   PutFixed(image, t.ending_flowers, EncodeKosinski(ArtBytes(ENDING_FLOWERS)), t.ghz_waterfall,
            "ending flowers");
 
-  // The SEGA screen, the title and the level select.
+  // The SEGA screen (with the shine's colors), the title and the level select.
+  std::vector<std::uint8_t> shine;
+  for (std::uint16_t k = 0; k < 24; ++k) {
+    const std::uint16_t word = SegaShineWord(k);
+    shine.push_back(static_cast<std::uint8_t>(word >> 8));
+    shine.push_back(static_cast<std::uint8_t>(word));
+  }
+  PutFixed(image, t.sega_shine, shine, t.sega_shine + shine.size(), "SEGA shine");
   PutFixed(image, t.sega_art, EncodeNemesis(ArtBytes(SEGA_ART)), t.sega_map, "SEGA art");
   PutFixed(image, t.sega_map, EncodeEnigma(SegaMap()), t.title_map, "SEGA map");
   PutFixed(image, t.title_map, EncodeEnigma(TitleMap()), t.title_art, "title map");

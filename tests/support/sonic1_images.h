@@ -59,6 +59,8 @@ inline constexpr Art HUD_CHARACTERS{48, 0, 0x18};
 // The tile bytes of `art` (32 a tile).
 std::vector<std::uint8_t> ArtBytes(const Art& art);
 
+// Color word k (0-23) of the SEGA screen's shine, in the synthetic image.
+std::uint16_t SegaShineWord(std::uint16_t k);
 // The SEGA logo's map: 24 x 8 words for plane B, then 40 x 28 for plane A.
 std::vector<std::uint16_t> SegaMap();
 // The title's emblem: 34 x 22 words.

@@ -111,8 +111,9 @@ std::vector<std::uint8_t> CodeColors(std::uint32_t palette)
 // A menu text: its length - 1, then its tile bytes.
 std::vector<std::uint8_t> MenuText(std::initializer_list<std::uint8_t> tiles)
 {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(tiles.size() - 1)};
-  bytes.insert(bytes.end(), tiles);
+  std::vector<std::uint8_t> bytes(tiles.size() + 1);
+  bytes[0] = static_cast<std::uint8_t>(tiles.size() - 1);
+  std::copy(tiles.begin(), tiles.end(), bytes.begin() + 1);
   return bytes;
 }
 

@@ -275,6 +275,186 @@ std::vector<std::uint8_t> Sonic1SpriteImage(int game, const SyntheticLevelOption
   return image.Bytes();
 }
 
+// -------------------------------------------------------------------------------------------
+// Sonic 3 and Sonic & Knuckles
+
+namespace sonic3k_sprites {
+
+std::vector<LayoutObject> Hydrocity1Layout(int game)
+{
+  std::vector<LayoutObject> layout = {
+      {0x180, 0x130, 0x01, 0x04, false, false},      // a monitor showing frame 5
+      {0x1C0, 0x128, 0x07, 0x10, true, false},       // a sideways red spring, flipped across
+      {0x200, 0x120, 0x02, 0x00, false, false},      // a path swapper: nothing to show
+      {0x300, 0x140, UNKNOWN_ID, 0x05, false, true}, // what no table knows
+  };
+  if (game == 5) {
+    layout.insert(layout.begin() + 3, {0x240, 0x120, 0x81, 0x00, false, false}); // Bloominator
+    layout.insert(layout.begin() + 4, {0x2A0, 0x128, 0x82, 0x00, false, false}); // Rhinobot
+  }
+  return layout;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> Hydrocity1Rings()
+{
+  return {{0x120, 0x100}, {0x138, 0x100}, {0x150, 0x108}};
+}
+
+std::vector<std::vector<MappingPiece>> Frames()
+{
+  return {{{-8, -16, 2, 2, 0x0000}, {0, 0, 2, 2, 0x0804}}};
+}
+
+} // namespace sonic3k_sprites
+
+namespace {
+
+struct Sonic3KPlaces
+{
+  std::size_t load_block, plc, enemy_art, spikes_springs, objects, rings, ring_frame;
+  std::size_t sonic_maps, sonic_cues, sonic_art, tails_maps, tails_cues, tails_art;
+  std::size_t tail_maps, tail_cues, tail_art, knuckles_maps, knuckles_cues, knuckles_art;
+  std::size_t monitor, spring;
+};
+constexpr Sonic3KPlaces S3_PLACES{0x5AB0C,  0x5AF8C,  0x2DF60,  0x52512,  0x5E0D8,  0x5E198,
+                                  0xF87E,   0x140FE0, 0x1428AC, 0x100000, 0x143488, 0x144456,
+                                  0x1200E0, 0x144BB8, 0x144D74, 0x136620, 0,        0,
+                                  0,        0x1B958,  0x21DEA};
+constexpr Sonic3KPlaces SK_PLACES{0x91F0C,  0x9238C,  0x2F7BE,  0x8399A,  0x1E3D98, 0x1E3E58,
+                                  0xEBEE,   0x146620, 0x148182, 0x100000, 0x148EB8, 0x14A08A,
+                                  0x3200E0, 0x344BB8, 0x344D74, 0x336620, 0x14A8D6, 0x14BD0A,
+                                  0x1200E0, 0x1DBA2,  0x2375C};
+constexpr std::size_t BLOOMINATOR_MAPS = 0x1616C0;
+constexpr std::size_t RHINO_MAPS = 0x1615A8, RHINO_CUES = 0x16156E, RHINO_AT = 0x16732A;
+constexpr std::size_t HCZ1 = 2; // zone 1 act 1's slot
+constexpr std::size_t FREE = 0x1F0000;
+
+// A table of frames 0 to `last` whose offsets all lead to the one frame after them (the frame
+// as `one` stores it, after its own offset word).
+std::vector<std::uint8_t> SharedTable(const std::vector<std::uint8_t>& one, std::uint32_t last)
+{
+  std::vector<std::uint8_t> bytes;
+  const std::uint32_t offset = 2 * (last + 1);
+  for (std::uint32_t k = 0; k <= last; ++k) {
+    bytes.push_back(static_cast<std::uint8_t>(offset >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(offset));
+  }
+  bytes.insert(bytes.end(), one.begin() + 2, one.end());
+  return bytes;
+}
+
+// Frames 0 to `last` of the image's mappings, all the same.
+std::vector<std::uint8_t> FramesUpTo(std::uint32_t last)
+{
+  return SharedTable(MappingsBytes(MappingsFormat::Sonic3K, sonic3k_sprites::Frames()), last);
+}
+
+// Cue frames 0 to `last`, each the same runs.
+std::vector<std::uint8_t> CuesUpTo(DplcFormat format, std::uint32_t last,
+                                   std::span<const DplcRequest> runs)
+{
+  return SharedTable(CueBytes(format, {std::vector<DplcRequest>(runs.begin(), runs.end())}), last);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> Sonic3KSpriteImage(int game, bool lock_on)
+{
+  using namespace sonic3k_sprites;
+  const bool sk = game == 6;
+  const Sonic3KPlaces& p = sk ? SK_PLACES : S3_PLACES;
+  RomImage image(sk && lock_on ? 0x400000 : 0x200000);
+  std::size_t free = FREE;
+  const auto place = [&image, &free](const std::vector<std::uint8_t>& bytes) {
+    const std::size_t at = free;
+    image.Put(at, bytes);
+    free += (bytes.size() + 1) & ~std::size_t{1};
+    return static_cast<std::uint32_t>(at);
+  };
+  const auto nemesis_list = [&](std::vector<std::pair<std::vector<std::uint8_t>, std::uint32_t>>
+                                    entries) {
+    std::vector<std::uint8_t> list = {0, static_cast<std::uint8_t>(entries.size() - 1)};
+    for (const auto& [art, tile] : entries) {
+      const std::uint32_t at = place(EncodeNemesis(art));
+      for (const std::uint32_t byte : {at >> 24, at >> 16, at >> 8, at, tile * 32 >> 8, tile * 32})
+        list.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return list;
+  };
+
+  // The load block: the act's first and second cues are both 0B.
+  image.PutBE32(p.load_block + 24 * HCZ1, 0x0B000000u)
+      .PutBE32(p.load_block + 24 * HCZ1 + 4, 0x0B000000u);
+  // The load cues' offsets: 0B the act's, every other id the team's (01, 05, 07).
+  const std::vector<std::uint8_t> act =
+      nemesis_list({{SpriteArtBytes(ACT_ART, 0, ART_TILES), ACT_TILE}});
+  const std::vector<std::uint8_t> team =
+      nemesis_list({{SpriteArtBytes(TEAM_ART, 0, ART_TILES), MONITOR_TILE},
+                    {SpriteArtBytes(RING_ART, 0, ART_TILES), RING_TILE}});
+  constexpr std::uint16_t LISTS = 0x20;
+  image.Put(p.plc + LISTS, act);
+  image.Put(p.plc + LISTS + act.size(), team);
+  for (std::uint16_t id = 0; id < 0x10; ++id)
+    image.PutBE16(p.plc + 2u * id,
+                  static_cast<std::uint16_t>(LISTS + (id == 0x0B ? 0 : act.size())));
+  image.Put(p.spikes_springs, nemesis_list({{SpriteArtBytes(SPRING_ART, 0, 0x30), SPRING_TILE}}));
+  // The enemy art: Hydrocity 1's list, the others empty... all lists are the same one.
+  const std::uint32_t kosm = place(EncodeKosinskiModuled(SpriteArtBytes(ENEMY_ART, 0, ART_TILES)));
+  std::vector<std::uint8_t> enemies = {0, 0};
+  for (const std::uint32_t byte :
+       {kosm >> 24, kosm >> 16, kosm >> 8, kosm, ENEMY_TILE * 32 >> 8, ENEMY_TILE * 32})
+    enemies.push_back(static_cast<std::uint8_t>(byte));
+  image.Put(p.enemy_art + 0x40, enemies);
+  for (std::size_t k = 0; k < 29; ++k)
+    image.PutBE16(p.enemy_art + 2 * k, 0x40);
+
+  // The characters: frames up to their standing ones, each cueing the same runs.
+  const auto player = [&](std::size_t maps, std::size_t cues, std::size_t art, std::uint32_t last) {
+    if (maps == 0 || art + 0x400 > image.Size())
+      return;
+    image.Put(maps, FramesUpTo(last));
+    image.Put(cues, CuesUpTo(DplcFormat::Sonic2, last, PLAYER_RUNS));
+    image.Put(art, SpriteArtBytes(PLAYER_ART, 0, ART_TILES));
+  };
+  player(p.sonic_maps, p.sonic_cues, p.sonic_art, 0xBA);
+  player(p.tails_maps, p.tails_cues, p.tails_art, 0xAD);
+  player(p.tail_maps, p.tail_cues, p.tail_art, 0x22);
+  player(p.knuckles_maps, p.knuckles_cues, p.knuckles_art, 0x56);
+
+  // The objects' mappings (monitor frames up to 5, spring up to 3), the rings' frame, and the
+  // Sonic 3 badniks'.
+  image.Put(p.monitor, FramesUpTo(5));
+  image.Put(p.spring, FramesUpTo(3));
+  const std::uint16_t ring[] = {0xFFF8, 0x0005, 0x26BC, 0xFFF8};
+  for (std::size_t k = 0; k < 4; ++k)
+    image.PutBE16(p.ring_frame + 2 * k, ring[k]);
+  if (!sk) {
+    image.Put(BLOOMINATOR_MAPS, FramesUpTo(0));
+    image.Put(RHINO_CUES, CuesUpTo(DplcFormat::Sonic3KObject, 0, RHINO_RUNS));
+    image.Put(RHINO_MAPS, FramesUpTo(0));
+    image.Put(RHINO_AT, SpriteArtBytes(RHINO_ART, 0, ART_TILES));
+  }
+
+  // The layouts: every slot's lists are Hydrocity 1's.
+  const std::vector<LayoutObject> objects = Hydrocity1Layout(game);
+  const std::uint32_t object_list = place(LayoutBytes(LayoutFormat::Sonic2, objects));
+  std::vector<std::uint8_t> rings = {0, 0, 0, 0};
+  for (const auto& [x, y] : Hydrocity1Rings())
+    for (const std::int32_t word : {x >> 8, x, y >> 8, y})
+      rings.push_back(static_cast<std::uint8_t>(word));
+  for (const int end : {0xFF, 0xFF, 0, 0})
+    rings.push_back(static_cast<std::uint8_t>(end));
+  const std::uint32_t ring_list = place(rings);
+  for (std::size_t slot = 0; slot < 48; ++slot) {
+    image.PutBE32(p.objects + 4 * slot, object_list);
+    image.PutBE32(p.rings + 4 * slot, ring_list);
+  }
+  return image.Bytes();
+}
+
+// -------------------------------------------------------------------------------------------
+// Sonic 2 and its prototype
+
 namespace sonic2_sprites {
 
 std::vector<LayoutObject> EmeraldHill1Layout()

@@ -134,3 +134,44 @@ std::vector<std::uint8_t> Sonic2PrototypeSpriteImage();
 // variants and tiles are sonic2_sprites' (the prototype's Buzzer at tile 3E6, its signpost
 // over its spikes' tile 434).
 std::vector<std::uint8_t> Sonic2PrototypeSpriteImage();
+
+// What the Sonic 3 & Knuckles sprite image puts where, for tests that recompute its pictures.
+namespace sonic3k_sprites {
+// Art variants and the video memory tile each lands on.
+inline constexpr int ACT_ART = 21;             // the act's first load cues (id 0B), at tile 300
+inline constexpr int TEAM_ART = 22;            // the team's load cues: monitors at 4C4 on
+inline constexpr int RING_ART = 23;            // the team's load cues: rings at 6BC
+inline constexpr int SPRING_ART = 24;          // the spikes and springs list, at 494
+inline constexpr int ENEMY_ART = 25;           // the act's enemy art (Kosinski Moduled), at 52A
+inline constexpr int PLAYER_ART = 26;          // the characters' uncompressed art
+inline constexpr int RHINO_ART = 27;           // the Rhinobot's uncompressed art, cued to tile 500
+inline constexpr std::uint32_t ART_TILES = 16; // tiles in each file
+inline constexpr std::uint32_t ACT_TILE = 0x300;
+inline constexpr std::uint32_t MONITOR_TILE = 0x4C4;
+inline constexpr std::uint32_t RING_TILE = 0x6BC;
+inline constexpr std::uint32_t SPRING_TILE = 0x494;
+inline constexpr std::uint32_t ENEMY_TILE = 0x52A;
+inline constexpr std::uint32_t RHINO_TILE = 0x500;
+// The characters' standing frames each cue these runs of their art to their tiles.
+inline constexpr DplcRequest PLAYER_RUNS[] = {{2, 5}, {10, 3}};
+inline constexpr DplcRequest RHINO_RUNS[] = {{4, 8}};
+inline constexpr std::uint16_t UNKNOWN_ID = 0xFE;
+
+// Hydrocity 1's layout (Sonic 3's numbering; S&K's sets number these alike but for the
+// badniks, which the image leaves out there): a monitor showing frame 5, a sideways red spring
+// flipped across, a path swapper (shows nothing), a Bloominator, a Rhinobot and an id no table
+// knows.
+std::vector<LayoutObject> Hydrocity1Layout(int game);
+// Its rings: the ring layout's entries after the one the game skips.
+std::vector<std::pair<std::int32_t, std::int32_t>> Hydrocity1Rings();
+// Every frame of the image's mappings tables: two pieces (a 2x2 and a 2x2 to its right, lower,
+// flipped across), tiles 0-7 of the art word.
+std::vector<std::vector<MappingPiece>> Frames();
+} // namespace sonic3k_sprites
+
+// A Sonic 3 image (game 5), or a Sonic & Knuckles one (game 6; `lock_on`: 4 MiB with Sonic 3
+// following), all zero but for what the sprites of Hydrocity 1 (slot 2) are read from at the
+// games' own addresses: the load block's cue ids, the load cues, the spikes and springs list,
+// the enemy art, the characters' mappings, cues and art (Tails' in the Sonic 3 half), the
+// object and ring layouts, the rings' frame and the objects' mappings.
+std::vector<std::uint8_t> Sonic3KSpriteImage(int game, bool lock_on = true);

@@ -1,0 +1,303 @@
+// Sonic 3 and Sonic & Knuckles sprites on synthetic images: the characters stand at the start
+// (Sonic and Tails, Tails alone, Knuckles, Sonic alone where Tails' art is not in the image),
+// the ring layout's rings and the layout's objects stand where the game puts them, drawn from
+// the art the act's load cues, the spikes and springs list, the enemy art and the objects' own
+// cues bring; what the table does not know is listed, and lists that do not read say why.
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+#include "level/act_sprites.h"
+#include "level/level_picture.h"
+#include "level/level_reader.h"
+#include "tests/support/level_images.h"
+#include "tests/support/sprite_images.h"
+
+namespace {
+
+using namespace sonic3k_sprites;
+
+constexpr std::uint8_t T = PIXEL_TRANSPARENT;
+constexpr std::int32_t START_X = 0x100;
+constexpr std::int32_t START_Y = 0x120;
+
+using TileSource = std::function<std::optional<std::pair<int, std::uint32_t>>(std::uint32_t)>;
+
+// One sprite the game shows: pieces at a position, an art word, a flip, and where the tiles of
+// its art come from (the art variant a tile holds and its tile in that art, or nothing).
+struct Expected
+{
+  std::vector<MappingPiece> pieces;
+  std::int32_t x, y;
+  std::uint16_t art;
+  bool flip_x;
+  TileSource tile;
+};
+
+TileSource ArtAt(int variant, std::uint32_t first, std::uint32_t from = 0)
+{
+  return [=](std::uint32_t tile) -> std::optional<std::pair<int, std::uint32_t>> {
+    if (tile < first || tile >= first + ART_TILES)
+      return std::nullopt;
+    return std::make_pair(variant, from + tile - first);
+  };
+}
+
+// Tiles `first` on as a frame's runs of cues fill them from `variant`.
+TileSource CuedAt(int variant, std::uint32_t first, std::span<const DplcRequest> runs)
+{
+  std::vector<std::uint32_t> sources;
+  for (const DplcRequest& run : runs)
+    for (std::uint32_t k = 0; k < run.Count; ++k)
+      sources.push_back(run.First + k);
+  return [=](std::uint32_t tile) -> std::optional<std::pair<int, std::uint32_t>> {
+    if (tile < first || tile >= first + sources.size())
+      return std::nullopt;
+    return std::make_pair(variant, sources[tile - first]);
+  };
+}
+
+// What Sonic3KSpriteImage's Hydrocity 1 shows in Sonic 3, front to back: the rings, Sonic,
+// Tails and his tails, the monitor, the spring, the badniks.
+std::vector<Expected> Hydrocity1()
+{
+  const std::vector<MappingPiece> frame = Frames()[0];
+  std::vector<Expected> sprites;
+  const std::vector<MappingPiece> ring = {{-8, -8, 2, 2, 0x26BC}};
+  for (const auto& [x, y] : Hydrocity1Rings())
+    sprites.push_back({ring, x, y, 0, false, ArtAt(RING_ART, RING_TILE)});
+  sprites.push_back(
+      {frame, START_X, START_Y, 0x0680, false, CuedAt(PLAYER_ART, 0x680, PLAYER_RUNS)});
+  sprites.push_back(
+      {frame, START_X - 0x20, START_Y + 4, 0x06A0, false, CuedAt(PLAYER_ART, 0x6A0, PLAYER_RUNS)});
+  sprites.push_back(
+      {frame, START_X - 0x20, START_Y + 4, 0x06B0, false, CuedAt(PLAYER_ART, 0x6B0, PLAYER_RUNS)});
+  sprites.push_back({frame, 0x180, 0x130, 0x04C4, false, ArtAt(TEAM_ART, MONITOR_TILE)});
+  sprites.push_back({frame, 0x1C0, 0x128, 0x04B4, true, ArtAt(SPRING_ART, 0x4B4, 0x20)});
+  sprites.push_back({frame, 0x240, 0x120, 0x252A, false, ArtAt(ENEMY_ART, ENEMY_TILE)});
+  sprites.push_back(
+      {frame, 0x2A0, 0x128, 0x2500, false, CuedAt(RHINO_ART, RHINO_TILE, RHINO_RUNS)});
+  return sprites;
+}
+
+// The sprite's pixel at picture (x, y), or T; nothing when it reads a tile its art lacks.
+std::optional<std::uint8_t> SpritePixel(const Expected& sprite, std::int32_t x, std::int32_t y)
+{
+  std::int32_t rx = x - sprite.x;
+  const std::int32_t ry = y - sprite.y;
+  if (sprite.flip_x)
+    rx = -1 - rx;
+  for (const MappingPiece& piece : sprite.pieces) {
+    if (rx < piece.X || rx >= piece.X + piece.Columns * 8 || ry < piece.Y ||
+        ry >= piece.Y + piece.Rows * 8)
+      continue;
+    const auto word = static_cast<std::uint16_t>(piece.Word + sprite.art);
+    std::int32_t ix = rx - piece.X;
+    const std::int32_t iy = ry - piece.Y;
+    if ((word & 0x0800) != 0)
+      ix = piece.Columns * 8 - 1 - ix;
+    const std::uint32_t tile =
+        (word & 0x7FFu) + static_cast<std::uint32_t>(ix / 8 * piece.Rows + iy / 8);
+    const auto art = sprite.tile(tile);
+    if (!art)
+      return std::nullopt;
+    const std::uint8_t color =
+        SpriteArtPixel(art->first, art->second, static_cast<std::uint32_t>(ix % 8),
+                       static_cast<std::uint32_t>(iy % 8));
+    if (color != 0)
+      return static_cast<std::uint8_t>(((word >> 13) & 3) * 16 + color);
+  }
+  return T;
+}
+
+struct Act
+{
+  std::vector<std::uint8_t> bytes;
+  PaletteStore store;
+  EntryView view;
+  LevelData data;
+};
+
+// Hydrocity 1 of the sprite image, on level art of nothing but zeros.
+Act Hydrocity(int game, bool lock_on = true)
+{
+  Act act;
+  act.bytes = Sonic3KSpriteImage(game, lock_on);
+  act.store = SyntheticLevelStore(game, act.bytes.size());
+  act.view.Zone = 1;
+  act.view.Slot = 2;
+  act.data.Vram.assign(VRAM_SIZE, 0);
+  act.data.StartX = START_X;
+  act.data.StartY = START_Y;
+  return act;
+}
+
+ActSprites Load(const Act& act)
+{
+  DecodeCache cache;
+  return LoadActSprites(act.bytes, act.store, act.view, cache, act.data, {0, 0});
+}
+
+TEST(Sonic3KSprites, TheTeamRingsAndObjectsStandWhereTheGamePutsThem)
+{
+  const Act act = Hydrocity(5);
+  const ActSprites sprites = Load(act);
+  ASSERT_EQ(sprites.Problem, "");
+
+  // The rings first, then Sonic and Tails, then the layout's objects in its order.
+  const std::vector<LayoutObject> layout = Hydrocity1Layout(5);
+  const std::size_t rings = Hydrocity1Rings().size();
+  ASSERT_EQ(sprites.Objects.size(), rings + 2 + layout.size());
+  const char* names[] = {"ring",   "ring",      "ring",        "Sonic",    "Tails", "monitor",
+                         "spring", "path swap", "Bloominator", "Rhinobot", ""};
+  const ObjectShown shown[] = {ObjectShown::Drawn, ObjectShown::Drawn,  ObjectShown::Drawn,
+                               ObjectShown::Drawn, ObjectShown::Drawn,  ObjectShown::Drawn,
+                               ObjectShown::Drawn, ObjectShown::Hidden, ObjectShown::Drawn,
+                               ObjectShown::Drawn, ObjectShown::Unknown};
+  for (std::size_t i = 0; i < sprites.Objects.size(); ++i) {
+    const SceneObject& object = sprites.Objects[i];
+    EXPECT_EQ(object.Name, names[i]) << i;
+    EXPECT_EQ(object.Shown, shown[i]) << i;
+    EXPECT_EQ(object.Character, i == rings || i == rings + 1) << i;
+    if (i >= rings + 2) {
+      EXPECT_EQ(object.Id, layout[i - rings - 2].Id);
+      EXPECT_EQ(object.X, layout[i - rings - 2].X);
+      EXPECT_EQ(object.Y, layout[i - rings - 2].Y);
+    }
+  }
+
+  // Every pixel of the sprites' part of the act against a drawing from the layouts, the
+  // frames and the art each object's tiles hold.
+  constexpr std::uint32_t W = 0x340;
+  constexpr std::uint32_t H = 0x180;
+  SceneParts parts;
+  parts.Width = W;
+  parts.Height = H;
+  parts.SpriteTiles = sprites.Tiles;
+  parts.Sprites = sprites.Pieces;
+  parts.Objects = sprites.Objects;
+  const LevelScene scene(std::move(parts));
+  std::vector<std::uint8_t> view(std::size_t{W} * H);
+  scene.ComposeView(0, 0, W, H, {}, view, W);
+  const std::vector<Expected> expected = Hydrocity1();
+  int wrong = 0;
+  int opaque = 0;
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x) {
+      std::uint8_t want = T;
+      for (const Expected& sprite : expected) {
+        const std::optional<std::uint8_t> pixel =
+            SpritePixel(sprite, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+        ASSERT_TRUE(pixel.has_value()) << "a tile outside the art at " << x << "," << y;
+        if (*pixel != T) {
+          want = *pixel;
+          break;
+        }
+      }
+      opaque += want != T ? 1 : 0;
+      if (view[y * W + x] != want && ++wrong < 5)
+        ADD_FAILURE() << x << "," << y << ": " << int{view[y * W + x]} << " not " << int{want};
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(opaque, 1000);
+}
+
+TEST(Sonic3KSprites, EachImageStartsItsOwnTeam)
+{
+  struct Case
+  {
+    const char* what;
+    int game;
+    bool lock_on;
+    bool knuckles;
+    std::uint8_t variant;
+    std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> team;
+  };
+  const Case cases[] = {
+      {"Sonic 3: Sonic and Tails", 5, false, false, 0, {{"Sonic", 0, 0}, {"Tails", -0x20, 4}}},
+      {"Sonic 3: Tails alone", 5, false, false, 1, {{"Tails", 0, 4}}},
+      {"lock-on: Sonic and Tails", 6, true, false, 0, {{"Sonic", 0, 0}, {"Tails", -0x20, 4}}},
+      {"lock-on: Knuckles", 6, true, true, 0, {{"Knuckles", 0, 0}}},
+      {"Sonic & Knuckles alone: Sonic, Tails' art being Sonic 3's",
+       6,
+       false,
+       false,
+       0,
+       {{"Sonic", 0, 0}}},
+      {"Sonic & Knuckles alone: Knuckles", 6, false, true, 0, {{"Knuckles", 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Act act = Hydrocity(c.game, c.lock_on);
+    act.view.Knuckles = c.knuckles;
+    act.view.Variant = c.variant;
+    const ActSprites sprites = Load(act);
+    ASSERT_EQ(sprites.Problem, "");
+    std::vector<std::uint32_t> characters;
+    for (std::uint32_t i = 0; i < sprites.Objects.size(); ++i)
+      if (sprites.Objects[i].Character)
+        characters.push_back(i);
+    ASSERT_EQ(characters.size(), c.team.size());
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+      const SceneObject& player = sprites.Objects[characters[k]];
+      EXPECT_EQ(player.Name, std::get<0>(c.team[k]));
+      EXPECT_EQ(player.X, START_X + std::get<1>(c.team[k]));
+      EXPECT_EQ(player.Y, START_Y + std::get<2>(c.team[k]));
+      EXPECT_EQ(player.Shown, ObjectShown::Drawn);
+      // Line 1, where the character entry's colors are.
+      const auto pieces = std::count_if(sprites.Pieces.begin(), sprites.Pieces.end(),
+                                        [&](const SpritePiece& piece) {
+                                          return piece.Object == characters[k] && piece.Line == 0;
+                                        });
+      EXPECT_GE(pieces, 2);
+    }
+    // The objects every table numbers alike are drawn; what no table knows is listed.
+    const auto named = [&](const char* name) {
+      return std::count_if(
+          sprites.Objects.begin(), sprites.Objects.end(),
+          [&](const SceneObject& o) { return o.Name == name && o.Shown == ObjectShown::Drawn; });
+    };
+    EXPECT_EQ(named("ring"), 3);
+    EXPECT_EQ(named("monitor"), 1);
+    EXPECT_EQ(named("spring"), 1);
+    EXPECT_EQ(sprites.Objects.back().Id, UNKNOWN_ID);
+    EXPECT_EQ(sprites.Objects.back().Shown, ObjectShown::Unknown);
+  }
+}
+
+TEST(Sonic3KSprites, ListsThatDoNotReadDrawNoSpritesAndSayWhy)
+{
+  struct Case
+  {
+    const char* what;
+    std::size_t at;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  };
+  // Sonic 3's tables: Hydrocity 1's ring layout pointer past the image; its object layout's
+  // pointing at a list with no end before the image's; the team's load cues' count.
+  const Case cases[] = {
+      {"ring layout", 0x5E198 + 8, {0x00, 0x30, 0x00, 0x00}, "ring layout"},
+      {"object layout", 0x5E0D8 + 8, {0x00, 0x1F, 0xFF, 0xF0}, "object layout"},
+      {"load cues", 0x5AF8C + 2, {0x7F, 0xF0}, "art list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Act act = Hydrocity(5);
+    std::copy(c.bytes.begin(), c.bytes.end(),
+              act.bytes.begin() + static_cast<std::ptrdiff_t>(c.at));
+    if (c.at == 0x5E0D8 + 8)
+      std::fill(act.bytes.end() - 0x10, act.bytes.end(), std::uint8_t{0x11});
+    if (c.at == 0x5AF8C + 2)
+      act.bytes[0x5AF8C + 0x7FF0] = 0x7F;
+    const ActSprites sprites = Load(act);
+    EXPECT_NE(sprites.Problem.find(c.says), std::string::npos) << sprites.Problem;
+    EXPECT_TRUE(sprites.Pieces.empty());
+    EXPECT_TRUE(sprites.Objects.empty());
+  }
+}
+
+} // namespace
