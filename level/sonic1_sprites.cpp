@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint8_t GHZ = 0;
+// Zone ids as the level headers number them (Green Hill is 0).
 constexpr std::uint8_t LZ = 1;
 constexpr std::uint8_t MZ = 2;
 constexpr std::uint8_t SLZ = 3;

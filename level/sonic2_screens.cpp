@@ -50,7 +50,6 @@ constexpr std::uint64_t ART_SPECIAL_BACK = 0xDCD68;
 constexpr std::uint64_t MAP_SPECIAL_BACK_BOTTOM = 0xDD30C;
 constexpr std::uint64_t MAP_SPECIAL_BACK = 0xDD1DE;
 constexpr std::uint64_t ART_SPECIAL_RESULTS = 0x7EB58;
-constexpr std::uint64_t ART_TITLE_CARD = 0x7D22C;
 constexpr std::uint64_t ART_CONTINUE_TAILS = 0x7BDBE;
 constexpr std::uint64_t ART_MINI_SONIC = 0x7C0AA;
 constexpr std::uint64_t ART_EGGPOD = 0x83BF6;

@@ -747,9 +747,10 @@ TEST(Sonic1Screens, SpecialStageLooksTakeTheirPlanesFromTheStateTable)
   for (const int game : {1, 2})
     for (const auto& [index, state] : LOOKS) {
       SCOPED_TRACE(int{state});
+      const std::uint8_t wanted = state;
       const SpecialState& s =
           *std::find_if(std::begin(SPECIAL_STATES), std::end(SPECIAL_STATES),
-                        [&](const SpecialState& row) { return row.state == state; });
+                        [&](const SpecialState& row) { return row.state == wanted; });
       LongWayPlane a = PlaneAt(vram, s.plane_a);
       a.y = s.scroll_a;
       const LongWayPlane b = PlaneAt(vram, s.plane_b);

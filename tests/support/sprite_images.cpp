@@ -672,11 +672,11 @@ std::vector<std::uint8_t> Sonic2SpriteImage(int release)
 std::vector<std::uint8_t> Sonic2PrototypeSpriteImage()
 {
   using namespace sonic2_sprites;
-  constexpr std::size_t CUES = 0x24420;
-  constexpr std::size_t ART_TABLE = 0x24354;
-  constexpr std::size_t OBJECTS = 0x44000;
-  constexpr std::size_t RINGS = 0x48000;
-  constexpr std::size_t ZONES = 0x11;
+  constexpr std::size_t PROTOTYPE_CUES = 0x24420;
+  constexpr std::size_t PROTOTYPE_ART_TABLE = 0x24354;
+  constexpr std::size_t PROTOTYPE_OBJECTS = 0x44000;
+  constexpr std::size_t PROTOTYPE_RINGS = 0x48000;
+  constexpr std::size_t PROTOTYPE_ZONES = 0x11;
   constexpr std::uint32_t PROTOTYPE_BUZZER_TILE = 0x3E6;
   const std::vector<std::uint8_t> level = SyntheticLevelImage(4);
   RomImage image(level.size());
@@ -685,7 +685,7 @@ std::vector<std::uint8_t> Sonic2PrototypeSpriteImage()
   // The level's own cue lists, read back (zone z's are 1 + 2z and 2 + 2z) and renumbered out
   // of the way of the main cues 00-02 and the signpost's 27: zone z's are 40 + 2z, 41 + 2z.
   const auto list_of = [&](std::size_t id) {
-    const std::size_t list = CUES + WordAt(level, CUES + 2 * id);
+    const std::size_t list = PROTOTYPE_CUES + WordAt(level, PROTOTYPE_CUES + 2 * id);
     CueList entries;
     for (std::size_t k = 0; k <= WordAt(level, list); ++k)
       entries.emplace_back(LongAt(level, list + 2 + 6 * k), WordAt(level, list + 6 + 6 * k));
@@ -700,24 +700,24 @@ std::vector<std::uint8_t> Sonic2PrototypeSpriteImage()
     art_at = (art_at + bytes.size() + 1) & ~std::size_t{1};
     return entry;
   };
-  std::vector<CueList> lists(0x40 + 2 * ZONES);
+  std::vector<CueList> lists(0x40 + 2 * PROTOTYPE_ZONES);
   lists[0x00] = {place_art(RING_ART, RING_TILE)};
   lists[0x01] = {place_art(MONITOR_ART, MONITOR_TILE)};
   lists[0x27] = {place_art(SIGNPOST_ART, SPIKES_TILE)};
   const auto buzzer = place_art(BUZZER_ART, PROTOTYPE_BUZZER_TILE);
-  for (std::size_t zone = 0; zone < ZONES; ++zone) {
+  for (std::size_t zone = 0; zone < PROTOTYPE_ZONES; ++zone) {
     const std::size_t first = 0x40 + 2 * zone;
     lists[first] = list_of(1 + 2 * zone);
     lists[first + 1] = list_of(2 + 2 * zone);
     if (zone == 0)
       lists[first + 1].push_back(buzzer);
-    const std::size_t entry = ART_TABLE + 12 * zone;
+    const std::size_t entry = PROTOTYPE_ART_TABLE + 12 * zone;
     image.PutBE32(entry,
                   static_cast<std::uint32_t>(first) << 24 | (LongAt(level, entry) & 0xFFFFFFu));
     image.PutBE32(entry + 4, static_cast<std::uint32_t>(first + 1) << 24 |
                                  (LongAt(level, entry + 4) & 0xFFFFFFu));
   }
-  PutCueTable(image, CUES, lists);
+  PutCueTable(image, PROTOTYPE_CUES, lists);
 
   PutCharacters(image, {0x614C0, 0x6DA4C, 0x50000, 0x6FB3C, 0x7056E, 0x6254C});
   image.Put(0xE200, RingMappings());
@@ -728,18 +728,20 @@ std::vector<std::uint8_t> Sonic2PrototypeSpriteImage()
   const std::vector<std::uint8_t> empty = LayoutBytes(LayoutFormat::Sonic1, {});
   const std::vector<std::uint8_t> objects =
       LayoutBytes(LayoutFormat::Sonic1, PrototypeGreenHill1Layout());
-  const std::size_t empty_at = OBJECTS + 4 * ZONES;
+  const std::size_t empty_at = PROTOTYPE_OBJECTS + 4 * PROTOTYPE_ZONES;
   const std::size_t objects_at = empty_at + empty.size();
   image.Put(empty_at, empty).Put(objects_at, objects);
-  const std::size_t no_rings_at = RINGS + 4 * ZONES;
+  const std::size_t no_rings_at = PROTOTYPE_RINGS + 4 * PROTOTYPE_ZONES;
   const std::size_t rings_at = no_rings_at + 2;
   image.PutBE16(no_rings_at, 0xFFFF);
   image.Put(rings_at, std::vector<std::uint8_t>{0x01, 0x00, 0x21, 0x00, 0xFF, 0xFF});
-  for (std::size_t slot = 0; slot < 2 * ZONES; ++slot) {
-    image.PutBE16(OBJECTS + 2 * slot,
-                  static_cast<std::uint16_t>((slot == 0 ? objects_at : empty_at) - OBJECTS));
-    image.PutBE16(RINGS + 2 * slot,
-                  static_cast<std::uint16_t>((slot == 0 ? rings_at : no_rings_at) - RINGS));
+  for (std::size_t slot = 0; slot < 2 * PROTOTYPE_ZONES; ++slot) {
+    image.PutBE16(
+        PROTOTYPE_OBJECTS + 2 * slot,
+        static_cast<std::uint16_t>((slot == 0 ? objects_at : empty_at) - PROTOTYPE_OBJECTS));
+    image.PutBE16(
+        PROTOTYPE_RINGS + 2 * slot,
+        static_cast<std::uint16_t>((slot == 0 ? rings_at : no_rings_at) - PROTOTYPE_RINGS));
   }
   image.UpdateChecksum();
   return image.Bytes();
