@@ -142,14 +142,15 @@ std::uint64_t AnimationRoutine(const Reader& in, std::uint8_t game, const EntryV
 }
 
 // Launch Base 2's background tiles by the water line: the zone's animation code builds them
-// from the water line's place on the screen (Events_bg+10h: the background's distance from
-// it, held within 40h either way), and the level's art holds placeholders there. Animate_Init
-// fills them before the first frame: a line below the screen (a negative distance) gets the
-// upper background (the third `move.l #art,d1` of the routine) in tile 2D3 and, in 2C3, the
-// tiles under the line built row by row from the art its first `lea (art).l,a0` names; a line
-// above gets the lower background (the second `move.l`) in 2C3 and, in 2D3, the tiles over the
-// line built from the second `lea`'s art; a distance of 0 gets both backgrounds. The rows are
-// picked by the table its `lea (table).l,a5` names, 40h bytes a step of the distance.
+// from the background's distance from the water line (Events_bg+10h: 27/64 of the camera's
+// height over 5F0, less that height, held within 40h either way), and the level's art holds
+// placeholders there. Animate_Init fills them before the first frame: a camera below 5F0 (a
+// negative distance, Knuckles' start) gets the upper background (the third `move.l #art,d1`
+// of the routine) in tile 2D3 and, in 2C3, rows built one by one from the art its first
+// `lea (art).l,a0` names; a camera above it (Sonic's start) gets the lower background (the
+// second `move.l`) in 2C3 and, in 2D3, rows built from the second `lea`'s art; a distance of
+// 0 gets both backgrounds. The rows are picked by the table its `lea (table).l,a5` names, 40h
+// bytes a step of the distance.
 //
 // The zone's animated piece at tile 160 (the first `move.l`'s art, 200h bytes a frame) starts
 // on its frame 0. (Animate_Init sets its frame counter to 10h, so the very first frames show
