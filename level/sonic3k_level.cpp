@@ -460,6 +460,16 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
     data.MaxY = *start.MaxY;
   data.CameraX = start.CameraX;
   data.CameraY = start.CameraY;
+  if (act.Zone == 0x6 && act.Act == 0 && cartridge != Cartridge::Sonic3) {
+    // Sonic & Knuckles' LBZ1_ScreenInit turns the boss's building chunk (DB) down by three
+    // rows of blocks (its 64 words moved on by 24, the last ones to the front).
+    constexpr std::size_t CHUNK = 0xDB * 128u;
+    constexpr std::ptrdiff_t TURN = 24 * 2;
+    if (data.Chunks.size() >= CHUNK + 128) {
+      const auto first = data.Chunks.begin() + static_cast<std::ptrdiff_t>(CHUNK);
+      std::rotate(first, first + 128 - TURN, first + 128);
+    }
+  }
   if (act.Zone == 0x6 && act.Act == 1) {
     // Launch Base 2's background tiles the zone's code builds before the first frame.
     try {

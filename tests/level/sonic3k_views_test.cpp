@@ -733,6 +733,31 @@ TEST(Sonic3KForeground, CodeDrawnBackgroundTilesShowTheRoutinesArt)
                           hydrocity.begin() + 0x1B8 * 32));
 }
 
+// Sonic & Knuckles' Launch Base 1 set-up puts the boss's building (chunk DB) in row 18 of the
+// foreground, the chunk it replaces going to row 19; Sonic 3's leaves the layout as stored.
+TEST(Sonic3KForeground, LaunchBase1SetUpPlacesTheBossBuildingInSonicAndKnuckles)
+{
+  constexpr std::uint32_t SLOT = 12;
+  constexpr std::uint32_t COLUMN = 0x79;
+  for (const int game : {5, 6}) {
+    SCOPED_TRACE(game);
+    Image image(game, true);
+    SetSonic3KLayout(image.bytes, game, SLOT, {0x7A, 20, 4, 4, 0xF0});
+    DecodeCache cache;
+    LevelData data;
+    ASSERT_EQ(LoadLevelData(image.bytes, image.store,
+                            ViewNamed(image, 23, "Launch Base Zone act 1"), cache, data),
+              "");
+    // The synthetic layout's chunk at (column, row).
+    const auto stored = [](std::uint32_t column, std::uint32_t row) {
+      return static_cast<std::int16_t>((column + row * 3) % 0xF0);
+    };
+    EXPECT_EQ(data.Foreground.At(COLUMN, 18), game == 6 ? 0xDB : stored(COLUMN, 18));
+    EXPECT_EQ(data.Foreground.At(COLUMN, 19), stored(COLUMN, 18 + (game == 6 ? 0 : 1)));
+    EXPECT_EQ(data.Foreground.At(COLUMN - 1, 18), stored(COLUMN - 1, 18));
+  }
+}
+
 // Launch Base 2's routine builds its background tiles by the water line by code, before the
 // first frame, from the art its own instructions name: with the line below the screen
 // (Sonic's start, high in the act) the lower background in 2C3 and the rows over the line in
