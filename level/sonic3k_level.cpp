@@ -141,6 +141,48 @@ std::uint64_t AnimationRoutine(const Reader& in, std::uint8_t game, const EntryV
                                     Signed(NeedWord(in, entry, "animation table")));
 }
 
+// Launch Base 1's background tiles, which its animation routine copies by code as the
+// background scrolls: tile 160 from the art its first `move.l #art,d1` names (200h bytes a
+// frame, frame 0 first); tiles 350-363 from the art its first `lea (art).l,a0` names, 280h
+// bytes a step of (step & 7), turned on by A0h bytes a step of (step >> 3); tile 364 from the
+// art its second `lea` names, 20h bytes a step of (step & 7). The step is the two bands'
+// difference (1/32 and 1/16 of the camera's X) wrapped to 20h; Animate_Init makes the first
+// run copy whatever it is.
+void Lbz1FirstFrame(const Reader& in, std::uint64_t routine, std::int32_t camera_x, LevelData& data)
+{
+  constexpr std::uint16_t MOVE_LONG_D1 = 0x223C;
+  std::vector<std::uint64_t> piece_art, plain_art;
+  for (std::uint64_t at = routine; at + 6 <= routine + ROUTINE_REACH; at += 2) {
+    const std::optional<std::uint16_t> op = in.Word(at);
+    const std::uint64_t value = in.Long(at + 2).value_or(0);
+    if (value >= in.Image().size())
+      continue;
+    if (op == LEA_ABSOLUTE_A0)
+      piece_art.push_back(value);
+    else if (op == MOVE_LONG_D1)
+      plain_art.push_back(value);
+  }
+  if (piece_art.size() < 2 || plain_art.empty())
+    return;
+  const std::uint8_t* image = in.Image().data();
+  constexpr std::size_t FRAME = 0x200;
+  if (in.Has(plain_art[0], FRAME))
+    ToVram(data, 0x160u * 32,
+           std::vector<std::uint8_t>(image + plain_art[0], image + plain_art[0] + FRAME));
+  const std::uint32_t step =
+      static_cast<std::uint32_t>(FloorDiv(camera_x, 32) - FloorDiv(camera_x, 16)) & 0x1F;
+  constexpr std::size_t PIECE = 0x280;
+  const std::uint64_t piece = piece_art[0] + std::uint64_t{step & 7} * PIECE;
+  const std::uint64_t last = piece_art[1] + std::uint64_t{step & 7} * 32;
+  if (!in.Has(piece, PIECE) || !in.Has(last, 32))
+    return;
+  std::vector<std::uint8_t> tiles(image + piece, image + piece + PIECE);
+  std::rotate(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>((step >> 3) * 0xA0),
+              tiles.end());
+  tiles.insert(tiles.end(), image + last, image + last + 32);
+  ToVram(data, 0x350u * 32, tiles);
+}
+
 // Launch Base 2's background tiles by the water line: the zone's animation code builds them
 // from the background's distance from the water line (Events_bg+10h: 27/64 of the camera's
 // height over 5F0, less that height, held within 40h either way), and the level's art holds
@@ -470,10 +512,14 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
       std::rotate(first, first + 128 - TURN, first + 128);
     }
   }
-  if (act.Zone == 0x6 && act.Act == 1) {
-    // Launch Base 2's background tiles the zone's code builds before the first frame.
+  if (act.Zone == 0x6) {
+    // Launch Base's background tiles the zone's code copies or builds before the first frame.
     try {
-      Lbz2FirstFrame(in, AnimationRoutine(in, game, act), start.CameraX, start.CameraY, data);
+      const std::uint64_t routine = AnimationRoutine(in, game, act);
+      if (act.Act == 0)
+        Lbz1FirstFrame(in, routine, start.CameraX, data);
+      else
+        Lbz2FirstFrame(in, routine, start.CameraX, start.CameraY, data);
     } catch (const LevelFailure&) {
     }
   }

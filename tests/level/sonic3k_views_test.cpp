@@ -836,6 +836,55 @@ TEST(Sonic3KForeground, LaunchBase2BuildsItsWaterlineTilesAsItsCodeDoes)
   }
 }
 
+// Launch Base 1's routine copies its far buildings by code from the art its instructions name:
+// at camera X 10 the bands' step is 1F, so tiles 350-363 hold the eighth 20-tile piece turned
+// on by 3 x A0h bytes, tile 364 the eighth tile of the second art, and tile 160 the animation's
+// first frame.
+TEST(Sonic3KForeground, LaunchBase1CopiesItsFarBuildingsAsItsCodeDoes)
+{
+  Image image(6, true);
+  constexpr std::size_t TABLE = 0x27778;
+  constexpr std::size_t ROUTINE = TABLE + 0xE0;
+  constexpr std::uint32_t ANIMATED = 0x33B000, PIECES = 0x338000, LAST = 0x33A000;
+  const std::pair<std::uint16_t, std::uint32_t> code[] = {
+      {0x223C, ANIMATED}, {0x41F9, PIECES}, {0x41F9, LAST}};
+  std::size_t at = ROUTINE;
+  for (const auto& [op, address] : code)
+    for (const std::uint32_t value : {std::uint32_t{op}, address >> 16, address & 0xFFFFu}) {
+      image.bytes[at++] = static_cast<std::uint8_t>(value >> 8);
+      image.bytes[at++] = static_cast<std::uint8_t>(value);
+    }
+  image.bytes[at++] = 0x4E;
+  image.bytes[at++] = 0x75;
+  for (std::uint32_t k = 0; k < 0x1400; ++k)
+    for (const std::uint32_t art : {ANIMATED, PIECES, LAST})
+      image.bytes[art + k] = static_cast<std::uint8_t>(k * 7 + (k >> 8) + (art >> 12));
+  const std::uint16_t offset = ROUTINE - TABLE;
+  image.bytes[TABLE + 4 * 12] = static_cast<std::uint8_t>(offset >> 8); // Launch Base 1
+  image.bytes[TABLE + 4 * 12 + 1] = static_cast<std::uint8_t>(offset);
+  SetSonic3KSize(image.bytes, 6, 12, 0, 0x6000, 0, 0x1000);
+  SetSonic3KStart(image.bytes, 6, 12, 0xB0, 0x650, false); // camera 10,5F0
+
+  DecodeCache cache;
+  LevelData data;
+  ASSERT_EQ(LoadLevelData(image.bytes, image.store, ViewNamed(image, 23, "Launch Base Zone act 1"),
+                          cache, data),
+            "");
+  const auto bytes = [](const std::vector<std::uint8_t>& from, std::size_t first,
+                        std::size_t count) {
+    return std::vector<std::uint8_t>(from.begin() + static_cast<std::ptrdiff_t>(first),
+                                     from.begin() + static_cast<std::ptrdiff_t>(first + count));
+  };
+  std::vector<std::uint8_t> expected = bytes(image.bytes, PIECES + 7 * 0x280 + 3 * 0xA0, 0xA0);
+  const std::vector<std::uint8_t> front = bytes(image.bytes, PIECES + 7 * 0x280, 3 * 0xA0);
+  expected.insert(expected.end(), front.begin(), front.end());
+  const std::vector<std::uint8_t> last = bytes(image.bytes, LAST + 7 * 32, 32);
+  expected.insert(expected.end(), last.begin(), last.end());
+  ASSERT_GE(data.Vram.size(), 0x365u * 32);
+  EXPECT_EQ(bytes(data.Vram, 0x350 * 32, 0x2A0), expected);
+  EXPECT_EQ(bytes(data.Vram, 0x160 * 32, 0x200), bytes(image.bytes, ANIMATED, 0x200));
+}
+
 // -------------------------------------------------------------------------------------------
 // Water.
 
