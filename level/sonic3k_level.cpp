@@ -124,6 +124,158 @@ void CodeDrawnFrames(const Reader& in, std::uint64_t routine, const EntryView& a
   }
 }
 
+std::int32_t FloorDiv(std::int64_t value, std::int64_t by)
+{
+  std::int64_t quotient = value / by;
+  if (value % by != 0 && (value < 0) != (by < 0))
+    --quotient;
+  return static_cast<std::int32_t>(quotient);
+}
+
+// The act's animation routine, from Animate_Tiles' table.
+std::uint64_t AnimationRoutine(const Reader& in, std::uint8_t game, const EntryView& act)
+{
+  const std::uint64_t table = game == SK_GAME ? SK_ANIMATION_TABLE : SONIC3_ANIMATION_TABLE;
+  const std::uint64_t entry = table + 4u * (act.Zone * 2u + act.Act);
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(table) +
+                                    Signed(NeedWord(in, entry, "animation table")));
+}
+
+// Launch Base 1's background tiles, which its animation routine copies by code as the
+// background scrolls: tile 160 from the art its first `move.l #art,d1` names (200h bytes a
+// frame, frame 0 first); tiles 350-363 from the art its first `lea (art).l,a0` names, 280h
+// bytes a step of (step & 7), turned on by A0h bytes a step of (step >> 3); tile 364 from the
+// art its second `lea` names, 20h bytes a step of (step & 7). The step is the two bands'
+// difference (1/32 and 1/16 of the camera's X) wrapped to 20h; Animate_Init makes the first
+// run copy whatever it is.
+void Lbz1FirstFrame(const Reader& in, std::uint64_t routine, std::int32_t camera_x, LevelData& data)
+{
+  constexpr std::uint16_t MOVE_LONG_D1 = 0x223C;
+  std::vector<std::uint64_t> piece_art, plain_art;
+  for (std::uint64_t at = routine; at + 6 <= routine + ROUTINE_REACH; at += 2) {
+    const std::optional<std::uint16_t> op = in.Word(at);
+    const std::uint64_t value = in.Long(at + 2).value_or(0);
+    if (value >= in.Image().size())
+      continue;
+    if (op == LEA_ABSOLUTE_A0)
+      piece_art.push_back(value);
+    else if (op == MOVE_LONG_D1)
+      plain_art.push_back(value);
+  }
+  if (piece_art.size() < 2 || plain_art.empty())
+    return;
+  const std::uint8_t* image = in.Image().data();
+  constexpr std::size_t FRAME = 0x200;
+  if (in.Has(plain_art[0], FRAME))
+    ToVram(data, 0x160u * 32,
+           std::vector<std::uint8_t>(image + plain_art[0], image + plain_art[0] + FRAME));
+  const std::uint32_t step =
+      static_cast<std::uint32_t>(FloorDiv(camera_x, 32) - FloorDiv(camera_x, 16)) & 0x1F;
+  constexpr std::size_t PIECE = 0x280;
+  const std::uint64_t piece = piece_art[0] + std::uint64_t{step & 7} * PIECE;
+  const std::uint64_t last = piece_art[1] + std::uint64_t{step & 7} * 32;
+  if (!in.Has(piece, PIECE) || !in.Has(last, 32))
+    return;
+  std::vector<std::uint8_t> tiles(image + piece, image + piece + PIECE);
+  std::rotate(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>((step >> 3) * 0xA0),
+              tiles.end());
+  tiles.insert(tiles.end(), image + last, image + last + 32);
+  ToVram(data, 0x350u * 32, tiles);
+}
+
+// Launch Base 2's background tiles by the water line: the zone's animation code builds them
+// from the background's distance from the water line (Events_bg+10h: 27/64 of the camera's
+// height over 5F0, less that height, held within 40h either way), and the level's art holds
+// placeholders there. Animate_Init fills them before the first frame: a camera below 5F0 (a
+// negative distance, Knuckles' start) gets the upper background (the third `move.l #art,d1`
+// of the routine) in tile 2D3 and, in 2C3, rows built one by one from the art its first
+// `lea (art).l,a0` names; a camera above it (Sonic's start) gets the lower background (the
+// second `move.l`) in 2C3 and, in 2D3, rows built from the second `lea`'s art; a distance of
+// 0 gets both backgrounds. The rows are picked by the table its `lea (table).l,a5` names, 40h
+// bytes a step of the distance.
+//
+// The zone's animated piece at tile 160 (the first `move.l`'s art, 200h bytes a frame) starts
+// on its frame 0. (Animate_Init sets its frame counter to 10h, so the very first frames show
+// the 200h bytes past its 16 frames; the animation's own first frame stands for them.)
+//
+// Its first run then builds the two tiles at 2E3 from the art its `addi.l #art,d1` names, 40h
+// bytes a step of the difference between two bands' X (7/16 and 1/2 of the camera's), unless
+// that step is 0.
+void Lbz2FirstFrame(const Reader& in, std::uint64_t routine, std::int32_t camera_x,
+                    std::int32_t camera_y, LevelData& data)
+{
+  constexpr std::uint16_t LEA_ABSOLUTE_A5 = 0x4BF9;
+  constexpr std::uint16_t MOVE_LONG_D1 = 0x223C;
+  constexpr std::uint16_t LOWER_TILE = 0x2C3;
+  constexpr std::uint16_t UPPER_TILE = 0x2D3;
+  constexpr std::size_t PIECE = 0x200; // 16 tiles
+  constexpr std::uint32_t STEP = 0x40;
+  const std::int32_t height = camera_y - 0x5F0;
+  const std::int32_t distance =
+      std::clamp<std::int32_t>(FloorDiv(std::int64_t{height} * 27, 64) - height, -0x40, 0x40);
+  const std::uint32_t step =
+      static_cast<std::uint32_t>(FloorDiv(std::int64_t{camera_x} * 7, 16) - FloorDiv(camera_x, 2)) &
+      0xF;
+  std::vector<std::uint64_t> rows_art, plain_art, band_art;
+  std::optional<std::uint64_t> table;
+  for (std::uint64_t at = routine; at + 6 <= routine + ROUTINE_REACH; at += 2) {
+    const std::optional<std::uint16_t> op = in.Word(at);
+    const std::uint64_t value = in.Long(at + 2).value_or(0);
+    // Immediates that name memory (the builder's buffer) rather than the image are not art.
+    if (value >= in.Image().size())
+      continue;
+    if (op == LEA_ABSOLUTE_A5 && !table)
+      table = value;
+    else if (op == LEA_ABSOLUTE_A0)
+      rows_art.push_back(value);
+    else if (op == MOVE_LONG_D1)
+      plain_art.push_back(value);
+    else if (op == ADDI_LONG_D1)
+      band_art.push_back(value);
+  }
+  // The routine's own art: its animated piece, then the lower and the upper background.
+  if (!table || rows_art.size() < 2 || plain_art.size() < 3 || band_art.empty())
+    return;
+  const std::uint8_t* image = in.Image().data();
+  constexpr std::uint16_t BAND_TILE = 0x2E3;
+  constexpr std::size_t BAND_BYTES = 0x40;
+  const std::uint64_t band = band_art[0] + std::uint64_t{step} * BAND_BYTES;
+  if (step != 0 && in.Has(band, BAND_BYTES))
+    ToVram(data, std::uint64_t{BAND_TILE} * 32,
+           std::vector<std::uint8_t>(image + band, image + band + BAND_BYTES));
+  const auto copy = [&](std::uint64_t from, std::uint16_t tile) {
+    if (in.Has(from, PIECE))
+      ToVram(data, std::uint64_t{tile} * 32,
+             std::vector<std::uint8_t>(image + from, image + from + PIECE));
+  };
+  constexpr std::uint16_t ANIMATED_TILE = 0x160;
+  copy(plain_art[0], ANIMATED_TILE);
+  if (distance <= 0)
+    copy(plain_art[2], UPPER_TILE);
+  if (distance >= 0)
+    copy(plain_art[1], LOWER_TILE);
+  if (distance == 0)
+    return;
+  const bool below = distance < 0;
+  const std::uint64_t rows =
+      *table +
+      std::uint64_t{STEP - static_cast<std::uint32_t>(below ? -distance : distance)} * STEP;
+  const std::uint64_t art = below ? rows_art[0] : rows_art[1];
+  if (!in.Has(rows, STEP))
+    return;
+  // Each table byte picks a row of 8 pixels (4 bytes) of the art's first 8 tiles for the built
+  // piece's next row, and the same row of the 8 tiles after them.
+  std::vector<std::uint8_t> built(PIECE);
+  for (std::uint32_t k = 0; k < STEP; ++k) {
+    const std::uint64_t from = art + 4u * image[rows + k];
+    if (!in.Has(from, 0x104))
+      return;
+    std::copy(image + from, image + from + 4, built.begin() + 4 * k);
+    std::copy(image + from + 0x100, image + from + 0x104, built.begin() + 0x100 + 4 * k);
+  }
+  ToVram(data, std::uint64_t{below ? LOWER_TILE : UPPER_TILE} * 32, built);
+}
+
 // The first frame of each of the act's animation scripts, copied over video memory as the
 // game's first run of Animate_Tiles does: every script starts on its first frame. A slot whose
 // routine does nothing (a lone rts) animates nothing; a script list that is no list (a zone
@@ -140,7 +292,7 @@ void FirstAnimationFrames(const Reader& in, std::uint8_t game, const EntryView& 
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(table) +
                                       Signed(NeedWord(in, at, "animation table")));
   };
-  const std::uint64_t routine = from_table(entry);
+  const std::uint64_t routine = AnimationRoutine(in, game, act);
   if (in.Word(routine) == RTS)
     return;
   CodeDrawnFrames(in, routine, act, data);
@@ -165,14 +317,6 @@ void FirstAnimationFrames(const Reader& in, std::uint8_t game, const EntryView& 
     const std::uint8_t* from = in.Image().data() + art + first * 32u;
     ToVram(data, vram, std::vector<std::uint8_t>(from, from + bytes));
   }
-}
-
-std::int32_t FloorDiv(std::int64_t value, std::int64_t by)
-{
-  std::int64_t quotient = value / by;
-  if (value % by != 0 && (value < 0) != (by < 0))
-    --quotient;
-  return static_cast<std::int32_t>(quotient);
 }
 
 } // namespace
@@ -358,6 +502,27 @@ void LoadSonic3KLevel(const Reader& in, std::uint8_t game, const EntryView& act,
     data.MaxY = *start.MaxY;
   data.CameraX = start.CameraX;
   data.CameraY = start.CameraY;
+  if (act.Zone == 0x6 && act.Act == 0 && cartridge != Cartridge::Sonic3) {
+    // Sonic & Knuckles' LBZ1_ScreenInit turns the boss's building chunk (DB) down by three
+    // rows of blocks (its 64 words moved on by 24, the last ones to the front).
+    constexpr std::size_t CHUNK = 0xDB * 128u;
+    constexpr std::ptrdiff_t TURN = 24 * 2;
+    if (data.Chunks.size() >= CHUNK + 128) {
+      const auto first = data.Chunks.begin() + static_cast<std::ptrdiff_t>(CHUNK);
+      std::rotate(first, first + 128 - TURN, first + 128);
+    }
+  }
+  if (act.Zone == 0x6) {
+    // Launch Base's background tiles the zone's code copies or builds before the first frame.
+    try {
+      const std::uint64_t routine = AnimationRoutine(in, game, act);
+      if (act.Act == 0)
+        Lbz1FirstFrame(in, routine, start.CameraX, data);
+      else
+        Lbz2FirstFrame(in, routine, start.CameraX, start.CameraY, data);
+    } catch (const LevelFailure&) {
+    }
+  }
   data.ClampStartX = false;
   data.ForegroundX = start.ForegroundX;
   data.ForegroundY = start.ForegroundY;

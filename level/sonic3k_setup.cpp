@@ -73,6 +73,7 @@ constexpr std::uint64_t ICZ2_INDOORS_PALETTE = 0x3E1DA;
 constexpr std::uint64_t ICZ2_ICZ1_PALETTE = 0x3E20E;
 
 constexpr std::uint8_t LINE_2 = 16;
+constexpr std::uint8_t LBZ1_BUILDING_CHUNK = 0xDB;
 constexpr std::uint8_t LINE_4 = 48;
 
 std::int32_t FloorDiv(std::int64_t value, std::int64_t by)
@@ -347,6 +348,19 @@ ActStart SetUpAct(const Reader& in, const ActContext& c, LayoutRam& ram)
   }
   case LBZ:
     if (act == 0) {
+      // Sonic & Knuckles' LBZ1_ScreenInit puts the boss's building chunk (DB) in FG row 18
+      // column 79h, the chunk there going to row 19.
+      const auto fg = [&ram](std::uint32_t row, std::uint16_t column) {
+        const std::uint16_t pointer = ram.RowPointer(row, false);
+        return pointer >= 0x8000 && column < ram.Columns(false)
+                   ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(pointer + column))
+                   : std::nullopt;
+      };
+      if (sk)
+        if (const auto at18 = fg(18, 0x79), at19 = fg(19, 0x79); at18 && at19) {
+          ram.SetByte(*at19, ram.Byte(*at18));
+          ram.SetByte(*at18, LBZ1_BUILDING_CHUNK);
+        }
       // Rows above D0 from the background's X, the rows below from X 0.
       follow(cx / 16 + 0xA, cy / 16);
       s.Runs = {{0xD0, 0}};

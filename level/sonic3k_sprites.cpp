@@ -14,6 +14,7 @@ namespace {
 // The zones by id.
 constexpr std::uint8_t AIZ = 0x0;
 constexpr std::uint8_t FBZ = 0x4;
+constexpr std::uint8_t SSZ = 0xA;
 
 // Where each game keeps what the sprites are read from. Addresses of Sonic 3's half of the
 // lock-on image are written as they are there (200000 on).
@@ -7780,6 +7781,39 @@ void AddRings(const Reader& in, std::uint8_t game, const EntryView& view,
   }
 }
 
+// Sky Sanctuary 1's clouds: SSZ1_ScreenInit creates five cloud objects from its table (per
+// cloud a Y and an X word, a drift speed and a frame word), and places them on the screen
+// before the first frame, the table's place less 5/4 of the camera's, wrapped to 200h across
+// and 100h down: the 320 x 224 screen shows them from 50h - 80h left and 70h - 80h above.
+constexpr std::uint64_t SK_SSZ1_CLOUDS = 0x58758;
+constexpr std::uint32_t SK_SSZ1_CLOUD_MAPS = 0x58780;
+constexpr std::uint16_t SSZ1_CLOUD_ART = 0xE310;
+constexpr std::uint32_t SSZ1_CLOUDS = 5;
+
+void AddSkyClouds(const Reader& in, const ActCamera& camera, SpriteBuilder& builder)
+{
+  const std::int32_t x_scroll = camera.X + (camera.X >> 2);
+  const std::int32_t y_scroll = camera.Y + (camera.Y >> 2);
+  for (std::uint32_t k = 0; k < SSZ1_CLOUDS; ++k) {
+    const std::uint64_t at = SK_SSZ1_CLOUDS + 8u * k;
+    const std::int32_t y = NeedWord(in, at, "cloud table");
+    const std::int32_t x = NeedWord(in, at + 2, "cloud table");
+    SceneObject cloud;
+    cloud.Name = "SSZ cloud";
+    cloud.X = camera.X + ((x - x_scroll) & 0x1FF) + 0x50 - 0x80;
+    cloud.Y = camera.Y + ((y - y_scroll) & 0xFF) + 0x70 - 0x80;
+    const std::uint32_t object = builder.AddObject(cloud);
+    SpriteSpec sprite;
+    sprite.Maps = SK_SSZ1_CLOUD_MAPS;
+    sprite.Frame = NeedWord(in, at + 6, "cloud table");
+    sprite.X = cloud.X;
+    sprite.Y = cloud.Y;
+    sprite.Art = SSZ1_CLOUD_ART;
+    sprite.Priority = 0;
+    builder.AddSprite(object, sprite);
+  }
+}
+
 } // namespace
 
 ActSprites LoadSonic3KSprites(const Reader& in, std::uint8_t game, const EntryView& view,
@@ -7828,5 +7862,7 @@ ActSprites LoadSonic3KSprites(const Reader& in, std::uint8_t game, const EntryVi
   context.CameraX = camera.X;
   context.CameraY = camera.Y;
   builder.AddLayout(*layout, TableOf(game, view.Zone), context);
+  if (game == SK_GAME && view.Zone == SSZ && view.Act == 0)
+    AddSkyClouds(in, camera, builder);
   return builder.Finish();
 }

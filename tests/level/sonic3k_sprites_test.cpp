@@ -268,6 +268,68 @@ TEST(Sonic3KSprites, EachImageStartsItsOwnTeam)
   }
 }
 
+// Sky Sanctuary 1's clouds are objects its screen set-up creates from a table of its own and
+// places on the screen by 5/4 of the camera's place, wrapping: they show on the first frame,
+// in palette line 4. Other acts have none.
+TEST(Sonic3KSprites, SkySanctuary1ShowsTheCloudsItsSetUpPlaces)
+{
+  constexpr std::size_t CLOUDS = 0x58758;
+  constexpr std::size_t MAPS = 0x58780;
+  constexpr ActCamera CAMERA{0x60, 0xF49};
+  struct Cloud
+  {
+    std::uint16_t y, x, frame;
+    std::int32_t level_x, level_y; // where the screen shows it
+  };
+  const Cloud clouds[] = {
+      {0x10, 0x30, 1, 0x1E8, 0x102E}, // wrapped across and down
+      {0x44, 0x100, 2, 0xB8, 0xF62},  {0x78, 0xB0, 1, 0x68, 0xF96},
+      {0xAC, 0x1C0, 2, 0x178, 0xFCA}, {0xD8, 0x140, 1, 0xF8, 0xFF6},
+  };
+  for (const bool sky : {true, false}) {
+    SCOPED_TRACE(sky);
+    Act act = Hydrocity(6);
+    // Sky Sanctuary 1 reads Hydrocity 1's object and ring layouts.
+    for (const std::size_t table : {0x1E3D98u, 0x1E3E58u})
+      std::copy_n(act.bytes.begin() + static_cast<std::ptrdiff_t>(table + 4 * 2), 4,
+                  act.bytes.begin() + static_cast<std::ptrdiff_t>(table + 4 * 20));
+    std::size_t at = CLOUDS;
+    for (const Cloud& cloud : clouds)
+      for (const std::uint16_t word : {cloud.y, cloud.x, std::uint16_t{0xFE00}, cloud.frame}) {
+        act.bytes[at++] = static_cast<std::uint8_t>(word >> 8);
+        act.bytes[at++] = static_cast<std::uint8_t>(word);
+      }
+    // Frames 1 and 2: a 2 x 2 piece and a 4 x 2 one.
+    const std::uint8_t maps[] = {0x00, 0x06, 0x00, 0x06, 0x00, 0x0E, 0x00, 0x01, 0xF8, 0x05, 0x00,
+                                 0x00, 0xFF, 0xF8, 0x00, 0x01, 0xF8, 0x0D, 0x00, 0x04, 0xFF, 0xF0};
+    std::copy(std::begin(maps), std::end(maps), act.bytes.begin() + MAPS);
+    std::fill_n(act.data.Vram.begin() + 0x310 * 32, 8 * 32, std::uint8_t{0x11});
+    if (sky)
+      act.view.Zone = 0xA;
+    DecodeCache cache;
+    const ActSprites sprites =
+        LoadActSprites(act.bytes, act.store, act.view, cache, act.data, CAMERA);
+    ASSERT_EQ(sprites.Problem, "");
+    std::vector<std::pair<std::int32_t, std::int32_t>> shown;
+    for (std::uint32_t i = 0; i < sprites.Objects.size(); ++i) {
+      const SceneObject& object = sprites.Objects[i];
+      if (object.Name != "SSZ cloud")
+        continue;
+      EXPECT_EQ(object.Shown, ObjectShown::Drawn);
+      shown.emplace_back(object.X, object.Y);
+      EXPECT_TRUE(
+          std::any_of(sprites.Pieces.begin(), sprites.Pieces.end(), [&](const SpritePiece& piece) {
+            return piece.Object == i && piece.Line == 3;
+          }));
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> expected;
+    if (sky)
+      for (const Cloud& cloud : clouds)
+        expected.emplace_back(cloud.level_x, cloud.level_y);
+    EXPECT_EQ(shown, expected);
+  }
+}
+
 TEST(Sonic3KSprites, ListsThatDoNotReadDrawNoSpritesAndSayWhy)
 {
   struct Case

@@ -733,6 +733,158 @@ TEST(Sonic3KForeground, CodeDrawnBackgroundTilesShowTheRoutinesArt)
                           hydrocity.begin() + 0x1B8 * 32));
 }
 
+// Sonic & Knuckles' Launch Base 1 set-up puts the boss's building (chunk DB) in row 18 of the
+// foreground, the chunk it replaces going to row 19; Sonic 3's leaves the layout as stored.
+TEST(Sonic3KForeground, LaunchBase1SetUpPlacesTheBossBuildingInSonicAndKnuckles)
+{
+  constexpr std::uint32_t SLOT = 12;
+  constexpr std::uint32_t COLUMN = 0x79;
+  for (const int game : {5, 6}) {
+    SCOPED_TRACE(game);
+    Image image(game, true);
+    SetSonic3KLayout(image.bytes, game, SLOT, {0x7A, 20, 4, 4, 0xF0});
+    DecodeCache cache;
+    LevelData data;
+    ASSERT_EQ(LoadLevelData(image.bytes, image.store,
+                            ViewNamed(image, 23, "Launch Base Zone act 1"), cache, data),
+              "");
+    // The synthetic layout's chunk at (column, row).
+    const auto stored = [](std::uint32_t column, std::uint32_t row) {
+      return static_cast<std::int16_t>((column + row * 3) % 0xF0);
+    };
+    EXPECT_EQ(data.Foreground.At(COLUMN, 18), game == 6 ? 0xDB : stored(COLUMN, 18));
+    EXPECT_EQ(data.Foreground.At(COLUMN, 19), stored(COLUMN, 18 + (game == 6 ? 0 : 1)));
+    EXPECT_EQ(data.Foreground.At(COLUMN - 1, 18), stored(COLUMN - 1, 18));
+  }
+}
+
+// Launch Base 2's routine builds its background tiles by the water line by code, before the
+// first frame, from the art its own instructions name: with the line below the screen
+// (Sonic's start, high in the act) the lower background in 2C3 and the rows over the line in
+// 2D3; with it above (Knuckles', deep down) the upper background in 2D3 and the rows under
+// the line in 2C3. Tile 160 takes its animation's first frame, and the two tiles at 2E3 the
+// step the camera's X gives.
+TEST(Sonic3KForeground, LaunchBase2BuildsItsWaterlineTilesAsItsCodeDoes)
+{
+  Image image(6, true);
+  constexpr std::size_t TABLE = 0x27778;
+  constexpr std::size_t ROUTINE = TABLE + 0xE0;
+  constexpr std::uint32_t ANIMATED = 0x330000, BAND = 0x331000, ROWS = 0x332000, BELOW = 0x333000,
+                          ABOVE = 0x334000, LOWER = 0x335000, UPPER = 0x336000;
+  const std::pair<std::uint16_t, std::uint32_t> code[] = {
+      {0x223C, ANIMATED}, {0x0681, BAND},  {0x4BF9, ROWS},  {0x41F9, BELOW},
+      {0x41F9, ABOVE},    {0x223C, LOWER}, {0x223C, UPPER},
+  };
+  std::size_t at = ROUTINE;
+  for (const auto& [op, address] : code) {
+    for (const std::uint32_t value : {std::uint32_t{op}, address >> 16, address & 0xFFFFu}) {
+      image.bytes[at++] = static_cast<std::uint8_t>(value >> 8);
+      image.bytes[at++] = static_cast<std::uint8_t>(value);
+    }
+  }
+  image.bytes[at++] = 0x4E;
+  image.bytes[at++] = 0x75;
+  for (const std::uint32_t art : {ANIMATED, BAND, BELOW, ABOVE, LOWER, UPPER})
+    for (std::uint32_t k = 0; k < 0x400; ++k)
+      image.bytes[art + k] = static_cast<std::uint8_t>(k * (art >> 12) + (art >> 8));
+  for (std::uint32_t k = 0; k < 0x40; ++k)
+    image.bytes[ROWS + k] = static_cast<std::uint8_t>((k * 5 + 3) & 0x3F);
+  const std::uint16_t offset = ROUTINE - TABLE;
+  image.bytes[TABLE + 4 * 13] = static_cast<std::uint8_t>(offset >> 8); // Launch Base 2
+  image.bytes[TABLE + 4 * 13 + 1] = static_cast<std::uint8_t>(offset);
+  constexpr std::uint32_t SLOT = 13;
+  SetSonic3KSize(image.bytes, 6, SLOT, 0, 0x6000, 0, 0x1000);
+  SetSonic3KStart(image.bytes, 6, SLOT, 0x630, 0x3EC, false); // camera 590,38C
+  SetSonic3KStart(image.bytes, 6, SLOT, 0x2E0, 0xB0C, true);  // camera 240,AAC
+
+  const auto built = [&](std::uint32_t art) {
+    std::vector<std::uint8_t> piece(0x200);
+    for (std::uint32_t k = 0; k < 0x40; ++k)
+      for (std::uint32_t half : {0u, 0x100u})
+        std::copy_n(image.bytes.begin() + art + half + 4 * image.bytes[ROWS + k], 4,
+                    piece.begin() + half + 4 * k);
+    return piece;
+  };
+  const auto from = [&](std::ptrdiff_t art, std::ptrdiff_t count) {
+    return std::vector<std::uint8_t>(image.bytes.begin() + art, image.bytes.begin() + art + count);
+  };
+  struct Case
+  {
+    const char* view;
+    std::vector<std::uint8_t> lower, upper, band;
+  };
+  const Case cases[] = {
+      {"Launch Base Zone act 2", from(LOWER, 0x200), built(ABOVE), from(BAND + 7 * 0x40, 0x40)},
+      {"Launch Base Zone act 2 (Knuckles)", built(BELOW), from(UPPER, 0x200),
+       from(BAND + 0xC * 0x40, 0x40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    DecodeCache cache;
+    LevelData data;
+    ASSERT_EQ(LoadLevelData(image.bytes, image.store, ViewNamed(image, 24, c.view), cache, data),
+              "");
+    ASSERT_GE(data.Vram.size(), 0x2E5u * 32);
+    const auto vram = [&](std::ptrdiff_t tile, std::ptrdiff_t count) {
+      return std::vector<std::uint8_t>(data.Vram.begin() + tile * 32,
+                                       data.Vram.begin() + tile * 32 + count);
+    };
+    EXPECT_EQ(vram(0x2C3, 0x200), c.lower);
+    EXPECT_EQ(vram(0x2D3, 0x200), c.upper);
+    EXPECT_EQ(vram(0x2E3, 0x40), c.band);
+    EXPECT_EQ(vram(0x160, 0x200), from(ANIMATED, 0x200));
+  }
+}
+
+// Launch Base 1's routine copies its far buildings by code from the art its instructions name:
+// at camera X 10 the bands' step is 1F, so tiles 350-363 hold the eighth 20-tile piece turned
+// on by 3 x A0h bytes, tile 364 the eighth tile of the second art, and tile 160 the animation's
+// first frame.
+TEST(Sonic3KForeground, LaunchBase1CopiesItsFarBuildingsAsItsCodeDoes)
+{
+  Image image(6, true);
+  constexpr std::size_t TABLE = 0x27778;
+  constexpr std::size_t ROUTINE = TABLE + 0xE0;
+  constexpr std::uint32_t ANIMATED = 0x33B000, PIECES = 0x338000, LAST = 0x33A000;
+  const std::pair<std::uint16_t, std::uint32_t> code[] = {
+      {0x223C, ANIMATED}, {0x41F9, PIECES}, {0x41F9, LAST}};
+  std::size_t at = ROUTINE;
+  for (const auto& [op, address] : code)
+    for (const std::uint32_t value : {std::uint32_t{op}, address >> 16, address & 0xFFFFu}) {
+      image.bytes[at++] = static_cast<std::uint8_t>(value >> 8);
+      image.bytes[at++] = static_cast<std::uint8_t>(value);
+    }
+  image.bytes[at++] = 0x4E;
+  image.bytes[at++] = 0x75;
+  for (std::uint32_t k = 0; k < 0x1400; ++k)
+    for (const std::uint32_t art : {ANIMATED, PIECES, LAST})
+      image.bytes[art + k] = static_cast<std::uint8_t>(k * 7 + (k >> 8) + (art >> 12));
+  const std::uint16_t offset = ROUTINE - TABLE;
+  image.bytes[TABLE + 4 * 12] = static_cast<std::uint8_t>(offset >> 8); // Launch Base 1
+  image.bytes[TABLE + 4 * 12 + 1] = static_cast<std::uint8_t>(offset);
+  SetSonic3KSize(image.bytes, 6, 12, 0, 0x6000, 0, 0x1000);
+  SetSonic3KStart(image.bytes, 6, 12, 0xB0, 0x650, false); // camera 10,5F0
+
+  DecodeCache cache;
+  LevelData data;
+  ASSERT_EQ(LoadLevelData(image.bytes, image.store, ViewNamed(image, 23, "Launch Base Zone act 1"),
+                          cache, data),
+            "");
+  const auto bytes = [](const std::vector<std::uint8_t>& from, std::size_t first,
+                        std::size_t count) {
+    return std::vector<std::uint8_t>(from.begin() + static_cast<std::ptrdiff_t>(first),
+                                     from.begin() + static_cast<std::ptrdiff_t>(first + count));
+  };
+  std::vector<std::uint8_t> expected = bytes(image.bytes, PIECES + 7 * 0x280 + 3 * 0xA0, 0xA0);
+  const std::vector<std::uint8_t> front = bytes(image.bytes, PIECES + 7 * 0x280, 3 * 0xA0);
+  expected.insert(expected.end(), front.begin(), front.end());
+  const std::vector<std::uint8_t> last = bytes(image.bytes, LAST + 7 * 32, 32);
+  expected.insert(expected.end(), last.begin(), last.end());
+  ASSERT_GE(data.Vram.size(), 0x365u * 32);
+  EXPECT_EQ(bytes(data.Vram, 0x350 * 32, 0x2A0), expected);
+  EXPECT_EQ(bytes(data.Vram, 0x160 * 32, 0x200), bytes(image.bytes, ANIMATED, 0x200));
+}
+
 // -------------------------------------------------------------------------------------------
 // Water.
 
