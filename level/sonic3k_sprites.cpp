@@ -14,6 +14,7 @@ namespace {
 // The zones by id.
 constexpr std::uint8_t AIZ = 0x0;
 constexpr std::uint8_t FBZ = 0x4;
+constexpr std::uint8_t MHZ = 0x7;
 
 // Where each game keeps what the sprites are read from. Addresses of Sonic 3's half of the
 // lock-on image are written as they are there (200000 on).
@@ -145,6 +146,76 @@ std::vector<ObjectRule> CommonRules(const CommonMaps& m)
       spikes(0x40, 0x0494),
       {.Id = 0x34, .Name = "star post", .Maps = One(m.star_post), .Art = 0x05EC, .Priority = 5},
   };
+}
+
+// Flying Battery's spikes: the upright ones (frames 0-3) take the art its animation keeps at
+// tile 200; the sideways ones keep the common art.
+std::vector<ObjectRule> FbzSpikes(std::uint32_t maps)
+{
+  const auto spikes = [maps](std::uint8_t value, std::uint16_t art) {
+    return ObjectRule{.Id = 0x08,
+                      .Name = "spikes",
+                      .Zones = ZoneBit(FBZ),
+                      .SubtypeMask = 0x40,
+                      .SubtypeValue = value,
+                      .Maps = One(maps),
+                      .Art = art,
+                      .Frame = FrameRule::Subtype,
+                      .Shift = 4,
+                      .Mask = 7,
+                      .Priority = 4};
+  };
+  return {spikes(0x00, 0x0200), spikes(0x40, 0x0494)};
+}
+
+// Sonic & Knuckles' sine table (GetSineCosine): 256 angles to a turn, 256 for 1, the cosine a
+// quarter turn on (the table runs on past the turn).
+constexpr std::uint32_t SK_SINE = 0x1D64;
+
+std::optional<std::int16_t> SkSine(std::span<const std::uint8_t> image, unsigned angle)
+{
+  const std::uint64_t at = SK_SINE + 2u * std::uint64_t{angle};
+  if (at + 1 >= image.size())
+    return std::nullopt;
+  return static_cast<std::int16_t>(image[at] << 8 | image[at + 1]);
+}
+
+// MHZ curled vine (set 2, 09): a sprite of eight 16-pixel segments, the first 38h left of the
+// position, each next one a sixteenth of the sine table's cosine and sine on along an angle
+// (256 to a turn) that starts at 0A and turns back 0C, then 6 more at each step (16.16 fixed
+// point), so that the vine curls up over itself as it does with nobody on it. The layout's
+// flips do not reach it.
+constexpr std::uint32_t CURLED_VINE_MAPS = 0x3EA4C;
+constexpr std::uint16_t CURLED_VINE_ART = 0x4353;
+constexpr int CURLED_VINE_SEGMENTS = 8;
+
+void PlaceCurledVine(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  std::uint32_t angle = 0x000A0000u;
+  std::uint32_t turn = 0xFFF40000u;
+  const std::uint32_t more = 0xFFFA0000u; // the turn's first value, halved
+  std::int32_t x = c.Entry.X - 0x38;
+  std::int32_t y = c.Entry.Y;
+  for (int k = 0; k < CURLED_VINE_SEGMENTS; ++k) {
+    if (k > 0) {
+      const unsigned at = (angle >> 16) & 0xFFu;
+      const std::optional<std::int16_t> sine = SkSine(c.Image, at);
+      const std::optional<std::int16_t> cosine = SkSine(c.Image, at + 0x40);
+      if (!sine || !cosine)
+        return;
+      x += *cosine >> 4;
+      y += *sine >> 4;
+    }
+    SpriteSpec segment;
+    segment.Maps = CURLED_VINE_MAPS;
+    segment.X = x;
+    segment.Y = y;
+    segment.Art = CURLED_VINE_ART;
+    segment.Priority = 5;
+    out.AddSprite(object, segment);
+    angle += turn;
+    turn += more;
+  }
 }
 
 // The egg capsule's button, on top of it.
@@ -5444,6 +5515,15 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
      .Art = 0x0424,
      .FrameBase = 0x4,
      .Priority = 4},
+    {.Id = 0x09, .Name = "MHZ curled vine", .Zones = ZoneBit(MHZ), .Place = PlaceCurledVine},
+    // Its nine segments all hang at the position until someone grabs it.
+    {.Id = 0x0A,
+     .Name = "MHZ sticky vine",
+     .Zones = ZoneBit(MHZ),
+     .Maps = One(0x3ED10),
+     .Art = 0x440A,
+     .Flips = false,
+     .Priority = 4},
     {.Id = 0x0B,
      .Name = "MHZ swing bar horizontal",
      .Maps = One(0x3F04A),
@@ -7592,7 +7672,12 @@ std::vector<ObjectRule> Joined(const CommonMaps& common, std::span<const ObjectR
 std::span<const ObjectRule> TableOf(std::uint8_t game, std::uint8_t zone)
 {
   static const std::vector<ObjectRule> sonic3 = Joined(SONIC3_COMMON, SONIC3_OBJECTS);
-  static const std::vector<ObjectRule> set1 = Joined(SK_COMMON, SK_SET1_OBJECTS);
+  static const std::vector<ObjectRule> set1 = [] {
+    std::vector<ObjectRule> rules = Joined(SK_COMMON, SK_SET1_OBJECTS);
+    const std::vector<ObjectRule> fbz = FbzSpikes(SK_COMMON.spikes);
+    rules.insert(rules.end(), fbz.begin(), fbz.end());
+    return rules;
+  }();
   static const std::vector<ObjectRule> set2 = Joined(SK_COMMON, SK_SET2_OBJECTS);
   if (game == SONIC3_GAME)
     return sonic3;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "level/act_sprites.h"
 #include "level/level_picture.h"
@@ -265,6 +266,116 @@ TEST(Sonic3KSprites, EachImageStartsItsOwnTeam)
     EXPECT_EQ(named("spring"), 1);
     EXPECT_EQ(sprites.Objects.back().Id, UNKNOWN_ID);
     EXPECT_EQ(sprites.Objects.back().Shown, ObjectShown::Unknown);
+  }
+}
+
+// Objects whose art or shape their zone or their own code sets, each alone in the layout of a
+// Sonic & Knuckles act of that zone: the pieces they give against the frames, places and art
+// words the game's code gives them. Frame n of the mappings is one 2x2 piece of tiles 4n on;
+// the sine table's entry for angle a is a * 16, so that a sixteenth of it is the angle itself.
+TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
+{
+  struct Sprite
+  {
+    std::uint16_t frame;
+    std::int32_t dx, dy;
+    std::uint16_t art;
+  };
+  struct Case
+  {
+    const char* what;
+    std::uint8_t zone;
+    LayoutObject entry;
+    std::uint32_t maps;
+    bool flips; // the layout's X flip reaches the sprites
+    std::vector<Sprite> sprites;
+  };
+  // The curled vine's segments: the first 38h left, each next one on along the angles its
+  // turn passes through, none flipped.
+  std::vector<Sprite> vine = {{0, -0x38, 0, 0x4353}};
+  for (const std::int32_t angle : {0xFE, 0xEC, 0xD4, 0xB6, 0x92, 0x68, 0x38}) {
+    const Sprite& last = vine.back();
+    vine.push_back({0, last.dx + angle + 0x40, last.dy + angle, 0x4353});
+  }
+  const Case cases[] = {
+      {"Hydrocity's upright spikes: the spikes and springs art",
+       0x1,
+       {0x200, 0x180, 0x08, 0x10, false, false},
+       0x24456,
+       true,
+       {{1, 0, 0, 0x049C}}},
+      {"Flying Battery's upright spikes: the art its animation keeps at tile 200",
+       0x4,
+       {0x200, 0x180, 0x08, 0x30, true, false},
+       0x24456,
+       true,
+       {{3, 0, 0, 0x0200}}},
+      {"Flying Battery's sideways spikes: the spikes and springs art",
+       0x4,
+       {0x200, 0x180, 0x08, 0x50, true, false},
+       0x24456,
+       true,
+       {{5, 0, 0, 0x0494}}},
+      {"Mushroom Hill's sticky vine: its segments hang at the position",
+       0x7,
+       {0x200, 0x180, 0x0A, 0x00, true, false},
+       0x3ED10,
+       false,
+       {{0, 0, 0, 0x440A}}},
+      {"Mushroom Hill's curled vine: curled up",
+       0x7,
+       {0x200, 0x180, 0x09, 0x00, true, false},
+       0x3EA4C,
+       false,
+       vine},
+  };
+  std::vector<std::vector<MappingPiece>> frames;
+  for (std::uint16_t n = 0; n < 8; ++n)
+    frames.push_back({{-8, -8, 2, 2, static_cast<std::uint16_t>(4 * n)}});
+  const std::vector<std::uint8_t> maps = MappingsBytes(MappingsFormat::Sonic3K, frames);
+  constexpr std::size_t SINE = 0x1D64;
+  constexpr std::size_t LAYOUT = 0x1FE000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Act act = Hydrocity(6);
+    act.view.Zone = c.zone;
+    std::copy(maps.begin(), maps.end(), act.bytes.begin() + c.maps);
+    for (std::size_t a = 0; a < 0x140; ++a) {
+      act.bytes[SINE + 2 * a] = static_cast<std::uint8_t>(a * 16 >> 8);
+      act.bytes[SINE + 2 * a + 1] = static_cast<std::uint8_t>(a * 16);
+    }
+    const std::vector<std::uint8_t> layout = LayoutBytes(LayoutFormat::Sonic2, {&c.entry, 1});
+    std::copy(layout.begin(), layout.end(), act.bytes.begin() + LAYOUT);
+    for (std::size_t slot = 0; slot < 48; ++slot)
+      for (std::size_t k = 0; k < 4; ++k)
+        act.bytes[0x1E3D98 + 4 * slot + k] = static_cast<std::uint8_t>(LAYOUT >> (24 - 8 * k));
+    const ActSprites sprites = Load(act);
+    ASSERT_EQ(sprites.Problem, "");
+    const auto object =
+        std::find_if(sprites.Objects.begin(), sprites.Objects.end(), [&](const SceneObject& o) {
+          return !o.Character && o.Id == c.entry.Id && o.X == c.entry.X;
+        });
+    ASSERT_NE(object, sprites.Objects.end());
+    EXPECT_EQ(object->Shown, ObjectShown::Drawn);
+    const auto index = static_cast<std::uint32_t>(object - sprites.Objects.begin());
+
+    using Piece = std::tuple<std::int32_t, std::int32_t, std::uint16_t, std::uint8_t, bool>;
+    std::vector<Piece> got;
+    for (const SpritePiece& piece : sprites.Pieces)
+      if (piece.Object == index)
+        got.emplace_back(piece.X, piece.Y, piece.Tile, piece.Line, piece.FlipX);
+    std::vector<Piece> want;
+    const bool flip = c.flips && c.entry.FlipX;
+    for (const Sprite& sprite : c.sprites) {
+      const MappingPiece& piece = frames[sprite.frame][0];
+      const std::int32_t x = c.entry.X + sprite.dx;
+      want.emplace_back(flip ? x - piece.X - 16 : x + piece.X, c.entry.Y + sprite.dy + piece.Y,
+                        static_cast<std::uint16_t>((piece.Word + sprite.art) & 0x7FF),
+                        static_cast<std::uint8_t>(sprite.art >> 13 & 3), flip);
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
   }
 }
 
