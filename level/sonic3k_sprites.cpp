@@ -235,6 +235,31 @@ void PlaceHoverFan(const ObjectContext& c, std::uint32_t object, SpriteBuilder& 
   out.AddSprite(object, fan);
 }
 
+// HCZ water splash (6D, subtype 0): frame 1 on its first frame, whose 24 tiles it copies from
+// its uncompressed art (CueArt, 300h bytes a frame) to its art word's tile as it shows.
+constexpr std::uint32_t SPLASH_FRAME = 1;
+constexpr std::uint32_t SPLASH_FRAME_BYTES = 0x300;
+
+void PlaceWaterSplash(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::size_t release = std::min<std::size_t>(c.Release, 2);
+  const std::uint64_t from =
+      std::uint64_t{c.Rule->CueArt[release]} + SPLASH_FRAME * SPLASH_FRAME_BYTES;
+  if (from + SPLASH_FRAME_BYTES > c.Image.size())
+    return;
+  out.Memory().Put(0, (c.Rule->Art & 0x7FFu) * 32u, c.Image.subspan(from, SPLASH_FRAME_BYTES));
+  SpriteSpec splash;
+  splash.Maps = c.Rule->Maps[release];
+  splash.Frame = SPLASH_FRAME;
+  splash.X = c.Entry.X;
+  splash.Y = c.Entry.Y;
+  splash.Art = c.Rule->Art;
+  splash.FlipX = c.Entry.FlipX;
+  splash.FlipY = c.Entry.FlipY;
+  splash.Priority = c.Rule->Priority;
+  out.AddSprite(object, splash);
+}
+
 // The egg capsule's button, on top of it.
 constexpr ChildSprite CAPSULE_BUTTON[] = {{.Frame = 5, .Dy = -0x28, .Priority = 4}};
 
@@ -2122,6 +2147,17 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Maps = One(0x385B8),
      .Art = 0x43B6,
      .Priority = 4},
+    // The splash where a waterfall meets the water (subtype 0); the others follow the player.
+    {.Id = 0x6D,
+     .Name = "HCZ water splash",
+     .Zones = ZoneBit(0x1),
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x37C60),
+     .Art = 0x43B2,
+     .Priority = 6,
+     .CueArt = One(0x192B14),
+     .Place = PlaceWaterSplash},
     {.Id = 0x6E,
      .Name = "water drop",
      .Maps = One(0x3794E),
@@ -4575,6 +4611,17 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Maps = One(0x38FBA),
      .Art = 0x43B6,
      .Priority = 4},
+    // The splash where a waterfall meets the water (subtype 0); the others follow the player.
+    {.Id = 0x6D,
+     .Name = "HCZ water splash",
+     .Zones = ZoneBit(0x1),
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x237C60),
+     .Art = 0x43B2,
+     .Priority = 6,
+     .CueArt = One(0x392B14),
+     .Place = PlaceWaterSplash},
     {.Id = 0x6E,
      .Name = "water drop",
      .Maps = One(0x23794E),

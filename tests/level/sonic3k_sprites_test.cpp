@@ -334,6 +334,12 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
        0x224B88,
        true,
        {{0, 0, 0, 0x235F}}},
+      {"Hydrocity's water splash: frame 1, as it starts",
+       0x1,
+       {0x200, 0x180, 0x6D, 0x00, false, false},
+       0x237C60,
+       true,
+       {{1, 0, 0, 0x43B2}}},
       {"Carnival Night's hover fan: frame from the subtype, flipped ones 30h to the left",
        0x3,
        {0x200, 0x180, 0x46, 0x93, true, false},
@@ -359,6 +365,9 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
   const std::vector<std::uint8_t> maps = MappingsBytes(MappingsFormat::Sonic3K, frames);
   constexpr std::size_t SINE = 0x1D64;
   constexpr std::size_t LAYOUT = 0x1FE000;
+  constexpr int SPLASH_ART = 28;
+  constexpr std::size_t SPLASH_AT = 0x392B14;
+  constexpr std::uint16_t SPLASH_TILES = 24;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Act act = Hydrocity(6);
@@ -368,6 +377,12 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
       act.bytes[SINE + 2 * a] = static_cast<std::uint8_t>(a * 16 >> 8);
       act.bytes[SINE + 2 * a + 1] = static_cast<std::uint8_t>(a * 16);
     }
+    // The splash's own art, 300h bytes a frame (frame 0 another art's), which it copies to its
+    // tiles.
+    std::vector<std::uint8_t> splash = SpriteArtBytes(SPLASH_ART + 1, 0, SPLASH_TILES);
+    const std::vector<std::uint8_t> frame1 = SpriteArtBytes(SPLASH_ART, 0, SPLASH_TILES);
+    splash.insert(splash.end(), frame1.begin(), frame1.end());
+    std::copy(splash.begin(), splash.end(), act.bytes.begin() + SPLASH_AT);
     const std::vector<std::uint8_t> layout = LayoutBytes(LayoutFormat::Sonic2, {&c.entry, 1});
     std::copy(layout.begin(), layout.end(), act.bytes.begin() + LAYOUT);
     for (std::size_t slot = 0; slot < 48; ++slot)
@@ -400,6 +415,21 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
+
+    // The splash shows frame 1's tiles of its art.
+    if (c.entry.Id != 0x6D)
+      continue;
+    for (const SpritePiece& piece : sprites.Pieces) {
+      if (piece.Object != index)
+        continue;
+      for (std::uint16_t k = 0; k < SPLASH_TILES; ++k)
+        for (unsigned y = 0; y < 8; ++y)
+          for (unsigned x = 0; x < 8; ++x) {
+            ASSERT_EQ(sprites.Tiles->BankPixel(piece.Bank, 0x3B2 + k, x, y),
+                      SpriteArtPixel(SPLASH_ART, k, x, y))
+                << k;
+          }
+    }
   }
 }
 
