@@ -260,6 +260,25 @@ void PlaceWaterSplash(const ObjectContext& c, std::uint32_t object, SpriteBuilde
   out.AddSprite(object, splash);
 }
 
+// AIZ drawbridge (32): raised, twelve segments (frame 1) 16 pixels apart straight up from its
+// place (down when flipped upside down), unflipped; its own frame 0 is empty.
+constexpr int DRAWBRIDGE_SEGMENTS = 12;
+
+void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::int32_t step = c.Entry.FlipY ? 16 : -16;
+  for (int k = 1; k <= DRAWBRIDGE_SEGMENTS; ++k) {
+    SpriteSpec segment;
+    segment.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+    segment.Frame = 1;
+    segment.X = c.Entry.X;
+    segment.Y = c.Entry.Y + step * k;
+    segment.Art = c.Rule->Art;
+    segment.Priority = c.Rule->Priority;
+    out.AddSprite(object, segment);
+  }
+}
+
 // The egg capsule's button, on top of it.
 constexpr ChildSprite CAPSULE_BUTTON[] = {{.Frame = 5, .Dy = -0x28, .Priority = 4}};
 
@@ -1423,6 +1442,13 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x62E9,
      .Priority = 4},
     {.Id = 0x31, .Name = "LBZ rolling drum", .Hidden = true},
+    {.Id = 0x32,
+     .Name = "AIZ drawbridge",
+     .Zones = ZoneBit(AIZ),
+     .Maps = One(0x2AC20),
+     .Art = 0xC2E9,
+     .Priority = 5,
+     .Place = PlaceDrawbridge},
     {.Id = 0x33,
      .Name = "button",
      .Zones = ZoneBit(0x0) | ZoneBit(0x5),
@@ -3702,6 +3728,13 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x62E9,
      .Priority = 4},
     {.Id = 0x31, .Name = "LBZ rolling drum", .Hidden = true},
+    {.Id = 0x32,
+     .Name = "AIZ drawbridge",
+     .Zones = ZoneBit(AIZ),
+     .Maps = One(0x2B558),
+     .Art = 0xC2E9,
+     .Priority = 5,
+     .Place = PlaceDrawbridge},
     {.Id = 0x33,
      .Name = "button",
      .Zones = ZoneBit(0x0) | ZoneBit(0x5),

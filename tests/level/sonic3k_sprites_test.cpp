@@ -290,6 +290,10 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     bool flips; // the layout's X flip reaches the sprites
     std::vector<Sprite> sprites;
   };
+  // The drawbridge's twelve segments, raised; downwards when it is flipped upside down.
+  std::vector<Sprite> drawbridge;
+  for (std::int32_t k = 1; k <= 12; ++k)
+    drawbridge.push_back({1, 0, 16 * k, 0xC2E9});
   // The curled vine's segments: the first 38h left, each next one on along the angles its
   // turn passes through, none flipped.
   std::vector<Sprite> vine = {{0, -0x38, 0, 0x4353}};
@@ -304,6 +308,12 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
        0x24456,
        true,
        {{1, 0, 0, 0x049C}}},
+      {"Angel Island's drawbridge, upside down: its segments below it",
+       0x0,
+       {0x200, 0x180, 0x32, 0x00, true, true},
+       0x2B558,
+       false,
+       drawbridge},
       {"Flying Battery's upright spikes: the art its animation keeps at tile 200",
        0x4,
        {0x200, 0x180, 0x08, 0x30, true, false},
