@@ -279,6 +279,48 @@ void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder
   }
 }
 
+// MGZ pulley (5A): its wheel (frame 0) at its place, and the rope its code hangs from it, in
+// behind: subtype * 8 pixels long plus 18h, one segment (frame 5) for every 30h pixels and one for
+// what is left, the last one the handle (frame 6), each 18h along (left, or right when flipped)
+// and 30h down, the first one half the rest's left over along and all of it down, from 0C along
+// and 8 up; a rope of eight whole segments has no rest.
+constexpr std::uint32_t PULLEY_SEGMENT = 0x30;
+constexpr std::uint32_t PULLEY_MAX_SEGMENTS = 8;
+
+void PlacePulley(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  SpriteSpec part;
+  part.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  part.X = c.Entry.X;
+  part.Y = c.Entry.Y;
+  part.Art = c.Rule->Art;
+  part.FlipX = c.Entry.FlipX;
+  part.FlipY = c.Entry.FlipY;
+  part.Priority = c.Rule->Priority;
+  out.AddSprite(object, part);
+
+  const std::uint32_t length = std::uint32_t{c.Entry.Subtype} * 8 + 0x18;
+  std::uint32_t whole = length / PULLEY_SEGMENT;
+  std::uint32_t rest = length % PULLEY_SEGMENT;
+  std::uint32_t segments = whole + 1;
+  if (whole >= PULLEY_MAX_SEGMENTS) {
+    rest = PULLEY_SEGMENT;
+    segments = PULLEY_MAX_SEGMENTS;
+  }
+  const std::int32_t along = c.Entry.FlipX ? 1 : -1;
+  std::int32_t x = c.Entry.X + along * (0xC + static_cast<std::int32_t>(rest >> 1));
+  std::int32_t y = c.Entry.Y - 8 + static_cast<std::int32_t>(rest);
+  part.Priority = static_cast<std::uint8_t>(c.Rule->Priority + 1);
+  for (std::uint32_t k = 0; k < segments; ++k) {
+    part.Frame = k + 1 == segments ? 6 : 5;
+    part.X = x;
+    part.Y = y;
+    out.AddSprite(object, part);
+    x += along * 0x18;
+    y += static_cast<std::int32_t>(PULLEY_SEGMENT);
+  }
+}
+
 // The egg capsule's button, on top of it.
 constexpr ChildSprite CAPSULE_BUTTON[] = {{.Frame = 5, .Dy = -0x28, .Priority = 4}};
 
@@ -2075,6 +2117,13 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Maps = One(0x24B88),
      .Art = 0x235F,
      .Priority = 5},
+    {.Id = 0x5A,
+     .Name = "MGZ pulley",
+     .Zones = ZoneBit(0x2),
+     .Maps = One(0x340C0),
+     .Art = 0x235F,
+     .Priority = 5,
+     .Place = PlacePulley},
     {.Id = 0x5B, .Name = "MGZ top platform", .Maps = One(0x34EF6), .Art = 0x235F, .Priority = 4},
     {.Id = 0x5C,
      .Name = "MGZ top launcher",
@@ -4546,6 +4595,13 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Maps = One(0x224B88),
      .Art = 0x235F,
      .Priority = 5},
+    {.Id = 0x5A,
+     .Name = "MGZ pulley",
+     .Zones = ZoneBit(0x2),
+     .Maps = One(0x2340C0),
+     .Art = 0x235F,
+     .Priority = 5,
+     .Place = PlacePulley},
     {.Id = 0x5B, .Name = "MGZ top platform", .Maps = One(0x35964), .Art = 0x235F, .Priority = 4},
     {.Id = 0x5C,
      .Name = "MGZ top launcher",
