@@ -70,6 +70,10 @@ constexpr std::int32_t TAILS_DY = 4;
 constexpr std::uint8_t CAPSULE_ART = 1;
 constexpr std::uint32_t SONIC3_CAPSULE_ART = 0x182180;
 constexpr std::uint16_t CAPSULE_TILE = 0x494;
+// Sonic & Knuckles' Carnival Night 2 water button loads the gray button's art (the list of
+// one Nemesis entry it hands Load_PLC_Raw) as it is created.
+constexpr std::uint8_t BUTTON_ART = 2;
+constexpr std::uint32_t SK_BUTTON_LIST = 0x65BFC;
 
 // A ring list longer than this is no list.
 constexpr std::size_t MAX_RINGS = 4096;
@@ -5185,6 +5189,22 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0xA15B,
      .FrameBase = 0x12,
      .Priority = 4},
+    // Makes a cork floor (subtype 1) at its place.
+    {.Id = 0x88,
+     .Name = "CNZ water level cork floor",
+     .Zones = ZoneBit(0x3),
+     .Maps = One(0x229C48),
+     .Art = 0x4430,
+     .Flips = false,
+     .Priority = 4},
+    {.Id = 0x89,
+     .Name = "CNZ water level button",
+     .Zones = ZoneBit(0x3),
+     .Maps = One(0x2C71E),
+     .Art = 0x8456,
+     .Priority = 2,
+     .Dy = 4,
+     .ArtBank = BUTTON_ART},
     {.Id = 0x8A,
      .Name = "FBZ exit hall",
      .Zones = ZoneBit(0x4),
@@ -7995,6 +8015,17 @@ ActSprites LoadSonic3KSprites(const Reader& in, std::uint8_t game, const EntryVi
 
   builder.SetLaterArt(
       [&in, &cache, game](std::uint8_t art, std::uint16_t bank, SpriteMemory& memory) {
+        if (art == BUTTON_ART && game == SK_GAME) {
+          // A list that does not read leaves the tiles as they are.
+          try {
+            LevelData tiles;
+            tiles.Vram = memory.Bank(bank);
+            LoadList(in, cache, SK_BUTTON_LIST, DecodeCache::Format::Nemesis, game, tiles);
+            memory.Put(bank, 0, tiles.Vram);
+          } catch (const LevelFailure&) {
+          }
+          return;
+        }
         if (art != CAPSULE_ART || game != SONIC3_GAME)
           return;
         const Decoded& capsule =

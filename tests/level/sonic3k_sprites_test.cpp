@@ -15,6 +15,7 @@
 #include "level/level_picture.h"
 #include "level/level_reader.h"
 #include "tests/support/level_images.h"
+#include "tests/support/level_streams.h"
 #include "tests/support/sprite_images.h"
 
 namespace {
@@ -367,6 +368,18 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
         {5, 0x38, 0x50, 0x235F},
         {5, 0x50, 0x80, 0x235F},
         {6, 0x68, 0xB0, 0x235F}}},
+      {"Carnival Night's water level cork floor: the cork floor it makes, unflipped",
+       0x3,
+       {0x200, 0x180, 0x88, 0x01, true, false},
+       0x229C48,
+       false,
+       {{0, 0, 0, 0x4430}}},
+      {"Carnival Night's water level button: 4 lower",
+       0x3,
+       {0x200, 0x180, 0x89, 0x00, false, false},
+       0x2C71E,
+       true,
+       {{0, 0, 4, 0x8456}}},
       {"Carnival Night's hover fan: frame from the subtype, flipped ones 30h to the left",
        0x3,
        {0x200, 0x180, 0x46, 0x93, true, false},
@@ -395,6 +408,9 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
   constexpr int SPLASH_ART = 28;
   constexpr std::size_t SPLASH_AT = 0x392B14;
   constexpr std::uint16_t SPLASH_TILES = 24;
+  constexpr int BUTTON_ART = 30;
+  constexpr std::size_t BUTTON_AT = 0x1FD000;
+  constexpr std::uint16_t BUTTON_TILES = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Act act = Hydrocity(6);
@@ -410,6 +426,12 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     const std::vector<std::uint8_t> frame1 = SpriteArtBytes(SPLASH_ART, 0, SPLASH_TILES);
     splash.insert(splash.end(), frame1.begin(), frame1.end());
     std::copy(splash.begin(), splash.end(), act.bytes.begin() + SPLASH_AT);
+    // The gray button's art, Nemesis, in the one-entry list the water button loads at tile 456.
+    const std::vector<std::uint8_t> button =
+        EncodeNemesis(SpriteArtBytes(BUTTON_ART, 0, BUTTON_TILES));
+    std::copy(button.begin(), button.end(), act.bytes.begin() + BUTTON_AT);
+    const std::uint8_t list[] = {0, 0, 0, 0x1F, 0xD0, 0, 0x8A, 0xC0};
+    std::copy(std::begin(list), std::end(list), act.bytes.begin() + 0x65BFC);
     const std::vector<std::uint8_t> layout = LayoutBytes(LayoutFormat::Sonic2, {&c.entry, 1});
     std::copy(layout.begin(), layout.end(), act.bytes.begin() + LAYOUT);
     for (std::size_t slot = 0; slot < 48; ++slot)
@@ -443,6 +465,20 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
 
+    // The water button shows the art it loads itself.
+    if (c.entry.Id == 0x89) {
+      for (const SpritePiece& piece : sprites.Pieces) {
+        if (piece.Object != index)
+          continue;
+        for (std::uint16_t k = 0; k < BUTTON_TILES; ++k)
+          for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x) {
+              ASSERT_EQ(sprites.Tiles->BankPixel(piece.Bank, 0x456 + k, x, y),
+                        SpriteArtPixel(BUTTON_ART, k, x, y))
+                  << k;
+            }
+      }
+    }
     // The splash shows frame 1's tiles of its art.
     if (c.entry.Id != 0x6D)
       continue;
