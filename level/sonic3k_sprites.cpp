@@ -1487,6 +1487,8 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Maps = One(0x2B6D4),
      .Art = 0x62E9,
      .Priority = 4},
+    // Sends a log down the waterfall now and then; shows nothing of its own.
+    {.Id = 0x2D, .Name = "AIZ falling log", .Zones = ZoneBit(AIZ), .Hidden = true},
     {.Id = 0x31, .Name = "LBZ rolling drum", .Hidden = true},
     {.Id = 0x32,
      .Name = "AIZ drawbridge",
@@ -3780,6 +3782,8 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Maps = One(0x2BFDA),
      .Art = 0x62E9,
      .Priority = 4},
+    // Sends a log down the waterfall now and then; shows nothing of its own.
+    {.Id = 0x2D, .Name = "AIZ falling log", .Zones = ZoneBit(AIZ), .Hidden = true},
     {.Id = 0x31, .Name = "LBZ rolling drum", .Hidden = true},
     {.Id = 0x32,
      .Name = "AIZ drawbridge",
