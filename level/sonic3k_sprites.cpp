@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t AIZ = 0x0;
 constexpr std::uint8_t FBZ = 0x4;
 constexpr std::uint8_t SSZ = 0xA;
+constexpr std::uint8_t MHZ = 0x7;
 
 // Where each game keeps what the sprites are read from. Addresses of Sonic 3's half of the
 // lock-on image are written as they are there (200000 on).
@@ -70,6 +71,10 @@ constexpr std::int32_t TAILS_DY = 4;
 constexpr std::uint8_t CAPSULE_ART = 1;
 constexpr std::uint32_t SONIC3_CAPSULE_ART = 0x182180;
 constexpr std::uint16_t CAPSULE_TILE = 0x494;
+// Sonic & Knuckles' Carnival Night 2 water button loads the gray button's art (the list of
+// one Nemesis entry it hands Load_PLC_Raw) as it is created.
+constexpr std::uint8_t BUTTON_ART = 2;
+constexpr std::uint32_t SK_BUTTON_LIST = 0x65BFC;
 
 // A ring list longer than this is no list.
 constexpr std::size_t MAX_RINGS = 4096;
@@ -146,6 +151,179 @@ std::vector<ObjectRule> CommonRules(const CommonMaps& m)
       spikes(0x40, 0x0494),
       {.Id = 0x34, .Name = "star post", .Maps = One(m.star_post), .Art = 0x05EC, .Priority = 5},
   };
+}
+
+// Flying Battery's spikes: the upright ones (frames 0-3) take the art its animation keeps at
+// tile 200; the sideways ones keep the common art.
+std::vector<ObjectRule> FbzSpikes(std::uint32_t maps)
+{
+  const auto spikes = [maps](std::uint8_t value, std::uint16_t art) {
+    return ObjectRule{.Id = 0x08,
+                      .Name = "spikes",
+                      .Zones = ZoneBit(FBZ),
+                      .SubtypeMask = 0x40,
+                      .SubtypeValue = value,
+                      .Maps = One(maps),
+                      .Art = art,
+                      .Frame = FrameRule::Subtype,
+                      .Shift = 4,
+                      .Mask = 7,
+                      .Priority = 4};
+  };
+  return {spikes(0x00, 0x0200), spikes(0x40, 0x0494)};
+}
+
+// Sonic & Knuckles' sine table (GetSineCosine): 256 angles to a turn, 256 for 1, the cosine a
+// quarter turn on (the table runs on past the turn).
+constexpr std::uint32_t SK_SINE = 0x1D64;
+
+std::optional<std::int16_t> SkSine(std::span<const std::uint8_t> image, unsigned angle)
+{
+  const std::uint64_t at = SK_SINE + 2u * std::uint64_t{angle};
+  if (at + 1 >= image.size())
+    return std::nullopt;
+  return static_cast<std::int16_t>(image[at] << 8 | image[at + 1]);
+}
+
+// MHZ curled vine (set 2, 09): a sprite of eight 16-pixel segments, the first 38h left of the
+// position, each next one a sixteenth of the sine table's cosine and sine on along an angle
+// (256 to a turn) that starts at 0A and turns back 0C, then 6 more at each step (16.16 fixed
+// point), so that the vine curls up over itself as it does with nobody on it. The layout's
+// flips do not reach it.
+constexpr std::uint32_t CURLED_VINE_MAPS = 0x3EA4C;
+constexpr std::uint16_t CURLED_VINE_ART = 0x4353;
+constexpr int CURLED_VINE_SEGMENTS = 8;
+
+void PlaceCurledVine(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  std::uint32_t angle = 0x000A0000u;
+  std::uint32_t turn = 0xFFF40000u;
+  const std::uint32_t more = 0xFFFA0000u; // the turn's first value, halved
+  std::int32_t x = c.Entry.X - 0x38;
+  std::int32_t y = c.Entry.Y;
+  for (int k = 0; k < CURLED_VINE_SEGMENTS; ++k) {
+    if (k > 0) {
+      const unsigned at = (angle >> 16) & 0xFFu;
+      const std::optional<std::int16_t> sine = SkSine(c.Image, at);
+      const std::optional<std::int16_t> cosine = SkSine(c.Image, at + 0x40);
+      if (!sine || !cosine)
+        return;
+      x += *cosine >> 4;
+      y += *sine >> 4;
+    }
+    SpriteSpec segment;
+    segment.Maps = CURLED_VINE_MAPS;
+    segment.X = x;
+    segment.Y = y;
+    segment.Art = CURLED_VINE_ART;
+    segment.Priority = 5;
+    out.AddSprite(object, segment);
+    angle += turn;
+    turn += more;
+  }
+}
+
+// CNZ hover fan (46) with subtype bit 7 set: the fan itself, frame (subtype >> 4) & 7. One
+// flipped across swings to and fro with an oscillator whose high byte is still 0 on the first
+// frame, which puts it 30h left of its place.
+void PlaceHoverFan(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  SpriteSpec fan;
+  fan.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  fan.Frame = static_cast<std::uint16_t>(c.Entry.Subtype >> 4 & 7);
+  fan.X = c.Entry.X - (c.Entry.FlipX ? 0x30 : 0);
+  fan.Y = c.Entry.Y;
+  fan.Art = c.Rule->Art;
+  fan.FlipX = c.Entry.FlipX;
+  fan.FlipY = c.Entry.FlipY;
+  fan.Priority = c.Rule->Priority;
+  out.AddSprite(object, fan);
+}
+
+// HCZ water splash (6D, subtype 0): frame 1 on its first frame, whose 24 tiles it copies from
+// its uncompressed art (CueArt, 300h bytes a frame) to its art word's tile as it shows.
+constexpr std::uint32_t SPLASH_FRAME = 1;
+constexpr std::uint32_t SPLASH_FRAME_BYTES = 0x300;
+
+void PlaceWaterSplash(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::size_t release = std::min<std::size_t>(c.Release, 2);
+  const std::uint64_t from =
+      std::uint64_t{c.Rule->CueArt[release]} + SPLASH_FRAME * SPLASH_FRAME_BYTES;
+  if (from + SPLASH_FRAME_BYTES > c.Image.size())
+    return;
+  out.Memory().Put(0, (c.Rule->Art & 0x7FFu) * 32u, c.Image.subspan(from, SPLASH_FRAME_BYTES));
+  SpriteSpec splash;
+  splash.Maps = c.Rule->Maps[release];
+  splash.Frame = SPLASH_FRAME;
+  splash.X = c.Entry.X;
+  splash.Y = c.Entry.Y;
+  splash.Art = c.Rule->Art;
+  splash.FlipX = c.Entry.FlipX;
+  splash.FlipY = c.Entry.FlipY;
+  splash.Priority = c.Rule->Priority;
+  out.AddSprite(object, splash);
+}
+
+// AIZ drawbridge (32): raised, twelve segments (frame 1) 16 pixels apart straight up from its
+// place (down when flipped upside down), unflipped; its own frame 0 is empty.
+constexpr int DRAWBRIDGE_SEGMENTS = 12;
+
+void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::int32_t step = c.Entry.FlipY ? 16 : -16;
+  for (int k = 1; k <= DRAWBRIDGE_SEGMENTS; ++k) {
+    SpriteSpec segment;
+    segment.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+    segment.Frame = 1;
+    segment.X = c.Entry.X;
+    segment.Y = c.Entry.Y + step * k;
+    segment.Art = c.Rule->Art;
+    segment.Priority = c.Rule->Priority;
+    out.AddSprite(object, segment);
+  }
+}
+
+// MGZ pulley (5A): its wheel (frame 0) at its place, and the rope its code hangs from it, in
+// behind: subtype * 8 pixels long plus 18h, one segment (frame 5) for every 30h pixels and one for
+// what is left, the last one the handle (frame 6), each 18h along (left, or right when flipped)
+// and 30h down, the first one half the rest's left over along and all of it down, from 0C along
+// and 8 up; a rope of eight whole segments has no rest.
+constexpr std::uint32_t PULLEY_SEGMENT = 0x30;
+constexpr std::uint32_t PULLEY_MAX_SEGMENTS = 8;
+
+void PlacePulley(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  SpriteSpec part;
+  part.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  part.X = c.Entry.X;
+  part.Y = c.Entry.Y;
+  part.Art = c.Rule->Art;
+  part.FlipX = c.Entry.FlipX;
+  part.FlipY = c.Entry.FlipY;
+  part.Priority = c.Rule->Priority;
+  out.AddSprite(object, part);
+
+  const std::uint32_t length = std::uint32_t{c.Entry.Subtype} * 8 + 0x18;
+  std::uint32_t whole = length / PULLEY_SEGMENT;
+  std::uint32_t rest = length % PULLEY_SEGMENT;
+  std::uint32_t segments = whole + 1;
+  if (whole >= PULLEY_MAX_SEGMENTS) {
+    rest = PULLEY_SEGMENT;
+    segments = PULLEY_MAX_SEGMENTS;
+  }
+  const std::int32_t along = c.Entry.FlipX ? 1 : -1;
+  std::int32_t x = c.Entry.X + along * (0xC + static_cast<std::int32_t>(rest >> 1));
+  std::int32_t y = c.Entry.Y - 8 + static_cast<std::int32_t>(rest);
+  part.Priority = static_cast<std::uint8_t>(c.Rule->Priority + 1);
+  for (std::uint32_t k = 0; k < segments; ++k) {
+    part.Frame = k + 1 == segments ? 6 : 5;
+    part.X = x;
+    part.Y = y;
+    out.AddSprite(object, part);
+    x += along * 0x18;
+    y += static_cast<std::int32_t>(PULLEY_SEGMENT);
+  }
 }
 
 // The egg capsule's button, on top of it.
@@ -1310,7 +1488,16 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Maps = One(0x2B6D4),
      .Art = 0x62E9,
      .Priority = 4},
+    // Sends a log down the waterfall now and then; shows nothing of its own.
+    {.Id = 0x2D, .Name = "AIZ falling log", .Zones = ZoneBit(AIZ), .Hidden = true},
     {.Id = 0x31, .Name = "LBZ rolling drum", .Hidden = true},
+    {.Id = 0x32,
+     .Name = "AIZ drawbridge",
+     .Zones = ZoneBit(AIZ),
+     .Maps = One(0x2AC20),
+     .Art = 0xC2E9,
+     .Priority = 5,
+     .Place = PlaceDrawbridge},
     {.Id = 0x33,
      .Name = "button",
      .Zones = ZoneBit(0x0) | ZoneBit(0x5),
@@ -1660,61 +1847,20 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
     {.Id = 0x43, .Name = "CNZ rising platform", .Maps = One(0x30CDC), .Art = 0x43BE, .Priority = 4},
     {.Id = 0x44, .Name = "CNZ trap door", .Maps = One(0x30DCC), .Art = 0x43F0, .Priority = 4},
     {.Id = 0x45, .Name = "CNZ light bulb", .Maps = One(0x30E52), .Art = 0x4404, .Priority = 4},
+    // Subtypes 00-7F are the air a fan blows, unseen.
     {.Id = 0x46,
      .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
+     .SubtypeMask = 0x80,
      .SubtypeValue = 0x00,
      .Hidden = true},
     {.Id = 0x46,
      .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x01,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x03,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x10,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x13,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x20,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x30,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x40,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x50,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x60,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x70,
-     .Hidden = true},
+     .SubtypeMask = 0x80,
+     .SubtypeValue = 0x80,
+     .Maps = One(0x31010),
+     .Art = 0x43E8,
+     .Priority = 5,
+     .Place = PlaceHoverFan},
     {.Id = 0x47,
      .Name = "CNZ cylinder",
      .Maps = One(0x317B0),
@@ -1971,6 +2117,20 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x235F,
      .FrameBase = 0x3,
      .Priority = 4},
+    // Of one child sprite at its position, frame 0 until a spin dash turns it.
+    {.Id = 0x59,
+     .Name = "MGZ dash trigger",
+     .Zones = ZoneBit(0x2),
+     .Maps = One(0x24B88),
+     .Art = 0x235F,
+     .Priority = 5},
+    {.Id = 0x5A,
+     .Name = "MGZ pulley",
+     .Zones = ZoneBit(0x2),
+     .Maps = One(0x340C0),
+     .Art = 0x235F,
+     .Priority = 5,
+     .Place = PlacePulley},
     {.Id = 0x5B, .Name = "MGZ top platform", .Maps = One(0x34EF6), .Art = 0x235F, .Priority = 4},
     {.Id = 0x5C,
      .Name = "MGZ top launcher",
@@ -2069,6 +2229,17 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Maps = One(0x385B8),
      .Art = 0x43B6,
      .Priority = 4},
+    // The splash where a waterfall meets the water (subtype 0); the others follow the player.
+    {.Id = 0x6D,
+     .Name = "HCZ water splash",
+     .Zones = ZoneBit(0x1),
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x37C60),
+     .Art = 0x43B2,
+     .Priority = 6,
+     .CueArt = One(0x192B14),
+     .Place = PlaceWaterSplash},
     {.Id = 0x6E,
      .Name = "water drop",
      .Maps = One(0x3794E),
@@ -3612,7 +3783,16 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Maps = One(0x2BFDA),
      .Art = 0x62E9,
      .Priority = 4},
+    // Sends a log down the waterfall now and then; shows nothing of its own.
+    {.Id = 0x2D, .Name = "AIZ falling log", .Zones = ZoneBit(AIZ), .Hidden = true},
     {.Id = 0x31, .Name = "LBZ rolling drum", .Hidden = true},
+    {.Id = 0x32,
+     .Name = "AIZ drawbridge",
+     .Zones = ZoneBit(AIZ),
+     .Maps = One(0x2B558),
+     .Art = 0xC2E9,
+     .Priority = 5,
+     .Place = PlaceDrawbridge},
     {.Id = 0x33,
      .Name = "button",
      .Zones = ZoneBit(0x0) | ZoneBit(0x5),
@@ -4091,61 +4271,20 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Priority = 4},
     {.Id = 0x44, .Name = "CNZ trap door", .Maps = One(0x230DCC), .Art = 0x43F0, .Priority = 4},
     {.Id = 0x45, .Name = "CNZ light bulb", .Maps = One(0x230E52), .Art = 0x4404, .Priority = 4},
+    // Subtypes 00-7F are the air a fan blows, unseen.
     {.Id = 0x46,
      .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
+     .SubtypeMask = 0x80,
      .SubtypeValue = 0x00,
      .Hidden = true},
     {.Id = 0x46,
      .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x01,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x03,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x10,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x13,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x20,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x30,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x40,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x50,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x60,
-     .Hidden = true},
-    {.Id = 0x46,
-     .Name = "CNZ hover fan",
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x70,
-     .Hidden = true},
+     .SubtypeMask = 0x80,
+     .SubtypeValue = 0x80,
+     .Maps = One(0x231010),
+     .Art = 0x43E8,
+     .Priority = 5,
+     .Place = PlaceHoverFan},
     {.Id = 0x47,
      .Name = "CNZ cylinder",
      .Maps = One(0x2317B0),
@@ -4458,6 +4597,20 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x235F,
      .FrameBase = 0x3,
      .Priority = 4},
+    // Of one child sprite at its position, frame 0 until a spin dash turns it.
+    {.Id = 0x59,
+     .Name = "MGZ dash trigger",
+     .Zones = ZoneBit(0x2),
+     .Maps = One(0x224B88),
+     .Art = 0x235F,
+     .Priority = 5},
+    {.Id = 0x5A,
+     .Name = "MGZ pulley",
+     .Zones = ZoneBit(0x2),
+     .Maps = One(0x2340C0),
+     .Art = 0x235F,
+     .Priority = 5,
+     .Place = PlacePulley},
     {.Id = 0x5B, .Name = "MGZ top platform", .Maps = One(0x35964), .Art = 0x235F, .Priority = 4},
     {.Id = 0x5C,
      .Name = "MGZ top launcher",
@@ -4556,6 +4709,17 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Maps = One(0x38FBA),
      .Art = 0x43B6,
      .Priority = 4},
+    // The splash where a waterfall meets the water (subtype 0); the others follow the player.
+    {.Id = 0x6D,
+     .Name = "HCZ water splash",
+     .Zones = ZoneBit(0x1),
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x237C60),
+     .Art = 0x43B2,
+     .Priority = 6,
+     .CueArt = One(0x392B14),
+     .Place = PlaceWaterSplash},
     {.Id = 0x6E,
      .Name = "water drop",
      .Maps = One(0x23794E),
@@ -4938,6 +5102,14 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x23D2,
      .Priority = 4},
     {.Id = 0x7B, .Name = "FBZ spinning pole", .Hidden = true},
+    // Of one child sprite at its position, whose frame turns on from 0 to 1 on the first frame.
+    {.Id = 0x7C,
+     .Name = "FBZ propeller",
+     .Zones = ZoneBit(FBZ),
+     .Maps = One(0x3C20C),
+     .Art = 0x22E5,
+     .FrameBase = 1,
+     .Priority = 5},
     {.Id = 0x7D, .Name = "FBZ piston", .Maps = One(0x3C328), .Art = 0x231B, .Priority = 4},
     {.Id = 0x7E,
      .Name = "FBZ platform blocks",
@@ -5022,6 +5194,22 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0xA15B,
      .FrameBase = 0x12,
      .Priority = 4},
+    // Makes a cork floor (subtype 1) at its place.
+    {.Id = 0x88,
+     .Name = "CNZ water level cork floor",
+     .Zones = ZoneBit(0x3),
+     .Maps = One(0x229C48),
+     .Art = 0x4430,
+     .Flips = false,
+     .Priority = 4},
+    {.Id = 0x89,
+     .Name = "CNZ water level button",
+     .Zones = ZoneBit(0x3),
+     .Maps = One(0x2C71E),
+     .Art = 0x8456,
+     .Priority = 2,
+     .Dy = 4,
+     .ArtBank = BUTTON_ART},
     {.Id = 0x8A,
      .Name = "FBZ exit hall",
      .Zones = ZoneBit(0x4),
@@ -5178,6 +5366,16 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x4001,
      .FrameBase = 0x2,
      .Priority = 4},
+    // Rises to the ceiling at once; drawn where it starts.
+    {.Id = 0xAF,
+     .Name = "ICZ crushing column",
+     .Zones = ZoneBit(0x5),
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x05,
+     .Maps = One(0x3639C0),
+     .Art = 0x4001,
+     .FrameBase = 0x2,
+     .Priority = 4},
     {.Id = 0xAF,
      .Name = "ICZ crushing column",
      .Zones = ZoneBit(0x5),
@@ -5292,6 +5490,14 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .FrameBase = 0x5,
      .Priority = 4},
     {.Id = 0xE1, .Name = "FBZ mine", .Maps = One(0x3CA06), .Art = 0x040A, .Priority = 4},
+    // Sends out a platform at once (then every 96 frames), unflipped, in front.
+    {.Id = 0xE2,
+     .Name = "FBZ elevator",
+     .Zones = ZoneBit(FBZ),
+     .Maps = One(0x3CB0C),
+     .Art = 0x42D2,
+     .Flips = false,
+     .Priority = 1},
     {.Id = 0xE3,
      .Name = "FBZ trap spring",
      .Maps = One(0x3CC5A),
@@ -5444,6 +5650,15 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
      .Maps = One(0x3E720),
      .Art = 0x0424,
      .FrameBase = 0x4,
+     .Priority = 4},
+    {.Id = 0x09, .Name = "MHZ curled vine", .Zones = ZoneBit(MHZ), .Place = PlaceCurledVine},
+    // Its nine segments all hang at the position until someone grabs it.
+    {.Id = 0x0A,
+     .Name = "MHZ sticky vine",
+     .Zones = ZoneBit(MHZ),
+     .Maps = One(0x3ED10),
+     .Art = 0x440A,
+     .Flips = false,
      .Priority = 4},
     {.Id = 0x0B,
      .Name = "MHZ swing bar horizontal",
@@ -7593,7 +7808,12 @@ std::vector<ObjectRule> Joined(const CommonMaps& common, std::span<const ObjectR
 std::span<const ObjectRule> TableOf(std::uint8_t game, std::uint8_t zone)
 {
   static const std::vector<ObjectRule> sonic3 = Joined(SONIC3_COMMON, SONIC3_OBJECTS);
-  static const std::vector<ObjectRule> set1 = Joined(SK_COMMON, SK_SET1_OBJECTS);
+  static const std::vector<ObjectRule> set1 = [] {
+    std::vector<ObjectRule> rules = Joined(SK_COMMON, SK_SET1_OBJECTS);
+    const std::vector<ObjectRule> fbz = FbzSpikes(SK_COMMON.spikes);
+    rules.insert(rules.end(), fbz.begin(), fbz.end());
+    return rules;
+  }();
   static const std::vector<ObjectRule> set2 = Joined(SK_COMMON, SK_SET2_OBJECTS);
   if (game == SONIC3_GAME)
     return sonic3;
@@ -7833,6 +8053,17 @@ ActSprites LoadSonic3KSprites(const Reader& in, std::uint8_t game, const EntryVi
 
   builder.SetLaterArt(
       [&in, &cache, game](std::uint8_t art, std::uint16_t bank, SpriteMemory& memory) {
+        if (art == BUTTON_ART && game == SK_GAME) {
+          // A list that does not read leaves the tiles as they are.
+          try {
+            LevelData tiles;
+            tiles.Vram = memory.Bank(bank);
+            LoadList(in, cache, SK_BUTTON_LIST, DecodeCache::Format::Nemesis, game, tiles);
+            memory.Put(bank, 0, tiles.Vram);
+          } catch (const LevelFailure&) {
+          }
+          return;
+        }
         if (art != CAPSULE_ART || game != SONIC3_GAME)
           return;
         const Decoded& capsule =

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "level/act_sprites.h"
 #include "level/level_picture.h"
 #include "level/level_reader.h"
 #include "tests/support/level_images.h"
+#include "tests/support/level_streams.h"
 #include "tests/support/sprite_images.h"
 
 namespace {
@@ -327,6 +329,232 @@ TEST(Sonic3KSprites, SkySanctuary1ShowsTheCloudsItsSetUpPlaces)
       for (const Cloud& cloud : clouds)
         expected.emplace_back(cloud.level_x, cloud.level_y);
     EXPECT_EQ(shown, expected);
+  }
+}
+
+// Objects whose art or shape their zone or their own code sets, each alone in the layout of a
+// Sonic & Knuckles act of that zone: the pieces they give against the frames, places and art
+// words the game's code gives them. Frame n of the mappings is one 2x2 piece of tiles 4n on;
+// the sine table's entry for angle a is a * 16, so that a sixteenth of it is the angle itself.
+TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
+{
+  struct Sprite
+  {
+    std::uint16_t frame;
+    std::int32_t dx, dy;
+    std::uint16_t art;
+  };
+  struct Case
+  {
+    const char* what;
+    std::uint8_t zone;
+    LayoutObject entry;
+    std::uint32_t maps;
+    bool flips; // the layout's X flip reaches the sprites
+    std::vector<Sprite> sprites;
+  };
+  // The drawbridge's twelve segments, raised; downwards when it is flipped upside down.
+  std::vector<Sprite> drawbridge;
+  for (std::int32_t k = 1; k <= 12; ++k)
+    drawbridge.push_back({1, 0, 16 * k, 0xC2E9});
+  // The curled vine's segments: the first 38h left, each next one on along the angles its
+  // turn passes through, none flipped.
+  std::vector<Sprite> vine = {{0, -0x38, 0, 0x4353}};
+  for (const std::int32_t angle : {0xFE, 0xEC, 0xD4, 0xB6, 0x92, 0x68, 0x38}) {
+    const Sprite& last = vine.back();
+    vine.push_back({0, last.dx + angle + 0x40, last.dy + angle, 0x4353});
+  }
+  const Case cases[] = {
+      {"Hydrocity's upright spikes: the spikes and springs art",
+       0x1,
+       {0x200, 0x180, 0x08, 0x10, false, false},
+       0x24456,
+       true,
+       {{1, 0, 0, 0x049C}}},
+      {"Angel Island's drawbridge, upside down: its segments below it",
+       0x0,
+       {0x200, 0x180, 0x32, 0x00, true, true},
+       0x2B558,
+       false,
+       drawbridge},
+      {"Flying Battery's upright spikes: the art its animation keeps at tile 200",
+       0x4,
+       {0x200, 0x180, 0x08, 0x30, true, false},
+       0x24456,
+       true,
+       {{3, 0, 0, 0x0200}}},
+      {"Flying Battery's sideways spikes: the spikes and springs art",
+       0x4,
+       {0x200, 0x180, 0x08, 0x50, true, false},
+       0x24456,
+       true,
+       {{5, 0, 0, 0x0494}}},
+      {"Flying Battery's propeller: its one segment, turned on to frame 1",
+       0x4,
+       {0x200, 0x180, 0x7C, 0x00, true, false},
+       0x3C20C,
+       true,
+       {{1, 0, 0, 0x22E5}}},
+      {"Flying Battery's elevator: the platform it sends out at once, unflipped",
+       0x4,
+       {0x200, 0x180, 0xE2, 0x24, true, false},
+       0x3CB0C,
+       false,
+       {{0, 0, 0, 0x42D2}}},
+      {"Marble Garden's dash trigger: its one segment at the position, frame 0",
+       0x2,
+       {0x200, 0x180, 0x59, 0x0A, true, false},
+       0x224B88,
+       true,
+       {{0, 0, 0, 0x235F}}},
+      {"Hydrocity's water splash: frame 1, as it starts",
+       0x1,
+       {0x200, 0x180, 0x6D, 0x00, false, false},
+       0x237C60,
+       true,
+       {{1, 0, 0, 0x43B2}}},
+      {"IceCap's rising crushing column: where it starts",
+       0x5,
+       {0x200, 0x180, 0xAF, 0x05, false, false},
+       0x3639C0,
+       true,
+       {{2, 0, 0, 0x4001}}},
+      {"Marble Garden's pulley, flipped: its wheel and a rope of 14h * 8 + 18h pixels down to the "
+       "right",
+       0x2,
+       {0x200, 0x180, 0x5A, 0x14, true, false},
+       0x2340C0,
+       true,
+       {{0, 0, 0, 0x235F},
+        {5, 0x20, 0x20, 0x235F},
+        {5, 0x38, 0x50, 0x235F},
+        {5, 0x50, 0x80, 0x235F},
+        {6, 0x68, 0xB0, 0x235F}}},
+      {"Carnival Night's water level cork floor: the cork floor it makes, unflipped",
+       0x3,
+       {0x200, 0x180, 0x88, 0x01, true, false},
+       0x229C48,
+       false,
+       {{0, 0, 0, 0x4430}}},
+      {"Carnival Night's water level button: 4 lower",
+       0x3,
+       {0x200, 0x180, 0x89, 0x00, false, false},
+       0x2C71E,
+       true,
+       {{0, 0, 4, 0x8456}}},
+      {"Carnival Night's hover fan: frame from the subtype, flipped ones 30h to the left",
+       0x3,
+       {0x200, 0x180, 0x46, 0x93, true, false},
+       0x231010,
+       true,
+       {{1, -0x30, 0, 0x43E8}}},
+      {"Mushroom Hill's sticky vine: its segments hang at the position",
+       0x7,
+       {0x200, 0x180, 0x0A, 0x00, true, false},
+       0x3ED10,
+       false,
+       {{0, 0, 0, 0x440A}}},
+      {"Mushroom Hill's curled vine: curled up",
+       0x7,
+       {0x200, 0x180, 0x09, 0x00, true, false},
+       0x3EA4C,
+       false,
+       vine},
+  };
+  std::vector<std::vector<MappingPiece>> frames;
+  for (std::uint16_t n = 0; n < 8; ++n)
+    frames.push_back({{-8, -8, 2, 2, static_cast<std::uint16_t>(4 * n)}});
+  const std::vector<std::uint8_t> maps = MappingsBytes(MappingsFormat::Sonic3K, frames);
+  constexpr std::size_t SINE = 0x1D64;
+  constexpr std::size_t LAYOUT = 0x1FE000;
+  constexpr int SPLASH_ART = 28;
+  constexpr std::size_t SPLASH_AT = 0x392B14;
+  constexpr std::uint16_t SPLASH_TILES = 24;
+  constexpr int BUTTON_ART = 30;
+  constexpr std::size_t BUTTON_AT = 0x1FD000;
+  constexpr std::uint16_t BUTTON_TILES = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Act act = Hydrocity(6);
+    act.view.Zone = c.zone;
+    std::copy(maps.begin(), maps.end(), act.bytes.begin() + c.maps);
+    for (std::size_t a = 0; a < 0x140; ++a) {
+      act.bytes[SINE + 2 * a] = static_cast<std::uint8_t>(a * 16 >> 8);
+      act.bytes[SINE + 2 * a + 1] = static_cast<std::uint8_t>(a * 16);
+    }
+    // The splash's own art, 300h bytes a frame (frame 0 another art's), which it copies to its
+    // tiles.
+    std::vector<std::uint8_t> splash = SpriteArtBytes(SPLASH_ART + 1, 0, SPLASH_TILES);
+    const std::vector<std::uint8_t> frame1 = SpriteArtBytes(SPLASH_ART, 0, SPLASH_TILES);
+    splash.insert(splash.end(), frame1.begin(), frame1.end());
+    std::copy(splash.begin(), splash.end(), act.bytes.begin() + SPLASH_AT);
+    // The gray button's art, Nemesis, in the one-entry list the water button loads at tile 456.
+    const std::vector<std::uint8_t> button =
+        EncodeNemesis(SpriteArtBytes(BUTTON_ART, 0, BUTTON_TILES));
+    std::copy(button.begin(), button.end(), act.bytes.begin() + BUTTON_AT);
+    const std::uint8_t list[] = {0, 0, 0, 0x1F, 0xD0, 0, 0x8A, 0xC0};
+    std::copy(std::begin(list), std::end(list), act.bytes.begin() + 0x65BFC);
+    const std::vector<std::uint8_t> layout = LayoutBytes(LayoutFormat::Sonic2, {&c.entry, 1});
+    std::copy(layout.begin(), layout.end(), act.bytes.begin() + LAYOUT);
+    for (std::size_t slot = 0; slot < 48; ++slot)
+      for (std::size_t k = 0; k < 4; ++k)
+        act.bytes[0x1E3D98 + 4 * slot + k] = static_cast<std::uint8_t>(LAYOUT >> (24 - 8 * k));
+    const ActSprites sprites = Load(act);
+    ASSERT_EQ(sprites.Problem, "");
+    const auto object =
+        std::find_if(sprites.Objects.begin(), sprites.Objects.end(), [&](const SceneObject& o) {
+          return !o.Character && o.Id == c.entry.Id && o.X == c.entry.X;
+        });
+    ASSERT_NE(object, sprites.Objects.end());
+    EXPECT_EQ(object->Shown, ObjectShown::Drawn);
+    const auto index = static_cast<std::uint32_t>(object - sprites.Objects.begin());
+
+    using Piece = std::tuple<std::int32_t, std::int32_t, std::uint16_t, std::uint8_t, bool>;
+    std::vector<Piece> got;
+    for (const SpritePiece& piece : sprites.Pieces)
+      if (piece.Object == index)
+        got.emplace_back(piece.X, piece.Y, piece.Tile, piece.Line, piece.FlipX);
+    std::vector<Piece> want;
+    const bool flip = c.flips && c.entry.FlipX;
+    for (const Sprite& sprite : c.sprites) {
+      const MappingPiece& piece = frames[sprite.frame][0];
+      const std::int32_t x = c.entry.X + sprite.dx;
+      want.emplace_back(flip ? x - piece.X - 16 : x + piece.X, c.entry.Y + sprite.dy + piece.Y,
+                        static_cast<std::uint16_t>((piece.Word + sprite.art) & 0x7FF),
+                        static_cast<std::uint8_t>(sprite.art >> 13 & 3), flip);
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+
+    // The water button shows the art it loads itself.
+    if (c.entry.Id == 0x89) {
+      for (const SpritePiece& piece : sprites.Pieces) {
+        if (piece.Object != index)
+          continue;
+        for (std::uint16_t k = 0; k < BUTTON_TILES; ++k)
+          for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x) {
+              ASSERT_EQ(sprites.Tiles->BankPixel(piece.Bank, 0x456 + k, x, y),
+                        SpriteArtPixel(BUTTON_ART, k, x, y))
+                  << k;
+            }
+      }
+    }
+    // The splash shows frame 1's tiles of its art.
+    if (c.entry.Id != 0x6D)
+      continue;
+    for (const SpritePiece& piece : sprites.Pieces) {
+      if (piece.Object != index)
+        continue;
+      for (std::uint16_t k = 0; k < SPLASH_TILES; ++k)
+        for (unsigned y = 0; y < 8; ++y)
+          for (unsigned x = 0; x < 8; ++x) {
+            ASSERT_EQ(sprites.Tiles->BankPixel(piece.Bank, 0x3B2 + k, x, y),
+                      SpriteArtPixel(SPLASH_ART, k, x, y))
+                << k;
+          }
+    }
   }
 }
 
