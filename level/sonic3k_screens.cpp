@@ -190,7 +190,7 @@ SceneParts BossSheet(const Reader& in, std::uint8_t game, DecodeCache& cache, co
     const std::vector<std::uint8_t>& bytes = Decode(
         in, cache, art.format, Place(in, art.address, game, "boss art"), ART_CAP, "boss art");
     const std::size_t at = std::size_t{art.tile} * 32;
-    if (at < vram.size())
+    if (at < vram.size() && !bytes.empty())
       std::memcpy(vram.data() + at, bytes.data(), std::min(bytes.size(), vram.size() - at));
     first = std::min<std::uint32_t>(first, art.tile);
     end = std::max<std::uint32_t>(end, art.tile + static_cast<std::uint32_t>(bytes.size() / 32));

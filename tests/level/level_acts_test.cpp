@@ -127,3 +127,27 @@ TEST(ColorsOfLines, ALineWithoutSourceIsMagenta)
 }
 
 } // namespace
+
+// Every view of every entry of each game's synthetic image opens, or says why it cannot: an
+// art stream that decodes to nothing (the synthetic images leave many empty) copies nothing.
+TEST(ViewsOfEntry, EveryViewOpensOrSaysWhy)
+{
+  struct Case
+  {
+    int game;
+    bool lock_on;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{3, true}, Case{4, true}, Case{5, true},
+                       Case{6, true}, Case{6, false}}) {
+    SyntheticLevelOptions options;
+    options.LockOn = c.lock_on;
+    const std::vector<std::uint8_t> image = SyntheticLevelImage(c.game, options);
+    const PaletteStore store = SyntheticLevelStore(c.game, image.size());
+    for (std::size_t entry = 1; entry < store.Entries.size(); ++entry)
+      for (const EntryView& view : ViewsOfEntry(store, static_cast<std::uint8_t>(entry), nullptr)) {
+        SCOPED_TRACE(std::to_string(c.game) + " entry " + std::to_string(entry) + " " + view.Name);
+        const SceneResult opened = OpenView(image, store, view);
+        EXPECT_TRUE(opened.Scene != nullptr || !opened.Error.empty());
+      }
+  }
+}
