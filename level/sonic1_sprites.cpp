@@ -63,22 +63,6 @@ constexpr std::uint8_t SONIC_PRIORITY = 2;
 // -------------------------------------------------------------------------------------------
 // Helpers for the objects written as code
 
-SpriteSpec Sprite(std::uint32_t maps, std::uint16_t frame, std::int32_t x, std::int32_t y,
-                  std::uint16_t art, std::uint8_t priority, bool flip_x = false,
-                  bool flip_y = false)
-{
-  SpriteSpec sprite;
-  sprite.Maps = maps;
-  sprite.Frame = frame;
-  sprite.X = x;
-  sprite.Y = y;
-  sprite.Art = art;
-  sprite.Priority = priority;
-  sprite.FlipX = flip_x;
-  sprite.FlipY = flip_y;
-  return sprite;
-}
-
 std::uint32_t Maps(const ObjectContext& c, PerRelease maps)
 {
   return maps[std::min<std::size_t>(c.Release, 1)];
@@ -137,7 +121,7 @@ void PlaceBridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder& ou
   const int logs = c.Entry.Subtype;
   const std::int32_t left = c.Entry.X - (logs >> 1) * 16;
   for (int i = 0; i < logs; ++i)
-    out.AddSprite(object, Sprite(Maps(c, MAP_BRIDGE), 0, left + 16 * i, c.Entry.Y, 0x438E, 3));
+    out.AddSprite(object, SpriteOf(Maps(c, MAP_BRIDGE), 0, left + 16 * i, c.Entry.Y, 0x438E, 3));
 }
 
 // 15: the platform hangs straight down (the rest of its swing) from an anchor, on n links.
@@ -157,14 +141,15 @@ void PlaceSwing(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out
   const std::int32_t y = c.Entry.Y;
   // The platform (or the giant ball of the subtypes 1x), then what it hangs from.
   if ((c.Entry.Subtype & 0x10) != 0)
-    out.AddSprite(object, Sprite(Maps(c, R(0x81AA, 0x8828)), 1, x, y + 16 * links + 8, 0x43AA, 2));
+    out.AddSprite(object,
+                  SpriteOf(Maps(c, R(0x81AA, 0x8828)), 1, x, y + 16 * links + 8, 0x43AA, 2));
   else
-    out.AddSprite(object, Sprite(Maps(c, maps), 0, x, y + 16 * links + 8, art, 3));
+    out.AddSprite(object, SpriteOf(Maps(c, maps), 0, x, y + 16 * links + 8, art, 3));
   for (int k = links; k >= 1; --k)
-    out.AddSprite(object, Sprite(Maps(c, maps), 1, x, y + 16 * k,
-                                 static_cast<std::uint16_t>(art & ~0x4000u), 4));
+    out.AddSprite(object, SpriteOf(Maps(c, maps), 1, x, y + 16 * k,
+                                   static_cast<std::uint16_t>(art & ~0x4000u), 4));
   out.AddSprite(object,
-                Sprite(Maps(c, maps), 2, x, y, static_cast<std::uint16_t>(art | 0x4000u), 3));
+                SpriteOf(Maps(c, maps), 2, x, y, static_cast<std::uint16_t>(art | 0x4000u), 3));
 }
 
 // 17: n spikes in a row, each a step further round its turn.
@@ -173,8 +158,8 @@ void PlaceHelix(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out
   const int spikes = c.Entry.Subtype;
   const std::int32_t left = c.Entry.X - (spikes >> 1) * 16;
   for (int i = 0; i < spikes; ++i)
-    out.AddSprite(object, Sprite(Maps(c, R(0x7DF8, 0x8476)), static_cast<std::uint16_t>(i & 7),
-                                 left + 16 * i, c.Entry.Y, 0x4398, 3));
+    out.AddSprite(object, SpriteOf(Maps(c, R(0x7DF8, 0x8476)), static_cast<std::uint16_t>(i & 7),
+                                   left + 16 * i, c.Entry.Y, 0x4398, 3));
 }
 
 // 1C: the scenery table keeps each subtype's mappings, art word, frame and priority.
@@ -188,8 +173,8 @@ void PlaceScenery(const ObjectContext& c, std::uint32_t object, SpriteBuilder& o
   const std::optional<std::uint8_t> priority = ByteAt(c, row + 8);
   if (!maps || !art || !frame || !priority)
     return;
-  out.AddSprite(object, Sprite(*maps & 0xFFFFFFu, *frame, c.Entry.X, c.Entry.Y, *art, *priority,
-                               c.Entry.FlipX, c.Entry.FlipY));
+  out.AddSprite(object, SpriteOf(*maps & 0xFFFFFFu, *frame, c.Entry.X, c.Entry.Y, *art, *priority,
+                                 c.Entry.FlipX, c.Entry.FlipY));
 }
 
 // 25: up to 7 rings from the position, spaced as the spacing table's row for the subtype.
@@ -204,9 +189,9 @@ void PlaceRings(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out
     return;
   const int count = std::min(c.Entry.Subtype & 7, 6) + 1;
   for (int k = 0; k < count; ++k)
-    out.AddSprite(object, Sprite(Maps(c, R(0x9F92, 0xA610)), 0,
-                                 c.Entry.X + k * static_cast<std::int8_t>(*dx),
-                                 c.Entry.Y + k * static_cast<std::int8_t>(*dy), 0x27B2, 2));
+    out.AddSprite(object, SpriteOf(Maps(c, R(0x9F92, 0xA610)), 0,
+                                   c.Entry.X + k * static_cast<std::int8_t>(*dx),
+                                   c.Entry.Y + k * static_cast<std::int8_t>(*dy), 0x27B2, 2));
 }
 
 // 26: the icon the monitor shows two steps in three; Scrap Brain 2's odd subtypes run other
@@ -224,8 +209,8 @@ void PlaceMonitor(const ObjectContext& c, std::uint32_t object, SpriteBuilder& o
     frame = 8;
     flip_y = !flip_y;
   }
-  out.AddSprite(object, Sprite(Maps(c, R(0xA58A, 0xAC14)), frame, c.Entry.X, c.Entry.Y, 0x0680, 3,
-                               c.Entry.FlipX, flip_y));
+  out.AddSprite(object, SpriteOf(Maps(c, R(0xA58A, 0xAC14)), frame, c.Entry.X, c.Entry.Y, 0x0680, 3,
+                                 c.Entry.FlipX, flip_y));
 }
 
 // 28: the ending's animals, each subtype with its own mappings and art, always facing right.
@@ -240,15 +225,16 @@ void PlaceAnimal(const ObjectContext& c, std::uint32_t object, SpriteBuilder& ou
   if (!maps || !art)
     return;
   out.AddSprite(object,
-                Sprite(*maps & 0xFFFFFFu, 0, c.Entry.X, c.Entry.Y, *art, 6, true, c.Entry.FlipY));
+                SpriteOf(*maps & 0xFFFFFFu, 0, c.Entry.X, c.Entry.Y, *art, 6, true, c.Entry.FlipY));
 }
 
 // 30: the block (frame 2 for the subtypes 3 and up) and its shine in front.
 void PlaceGlass(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
   const std::uint32_t maps = Maps(c, R(0xB5FA, 0xBC84));
-  out.AddSprite(object, Sprite(maps, c.Entry.Subtype < 3 ? 0 : 2, c.Entry.X, c.Entry.Y, 0xC38E, 4));
-  out.AddSprite(object, Sprite(maps, 1, c.Entry.X, c.Entry.Y, 0xC38E, 3));
+  out.AddSprite(object,
+                SpriteOf(maps, c.Entry.Subtype < 3 ? 0 : 2, c.Entry.X, c.Entry.Y, 0xC38E, 4));
+  out.AddSprite(object, SpriteOf(maps, 1, c.Entry.X, c.Entry.Y, 0xC38E, 3));
 }
 
 // 31: block, spikes, chain and ceiling, lowered as far as the type drops at once.
@@ -265,12 +251,12 @@ void PlaceChainStomper(const ObjectContext& c, std::uint32_t object, SpriteBuild
   const std::uint32_t maps = Maps(c, R(0xBB4E, 0xC1D8));
   const std::int32_t x = c.Entry.X;
   const std::int32_t y = c.Entry.Y;
-  out.AddSprite(object, Sprite(maps, BLOCK_FRAME[size], x, y + depth, 0x0300, 4));
+  out.AddSprite(object, SpriteOf(maps, BLOCK_FRAME[size], x, y + depth, 0x0300, 4));
   if (size != 2)
-    out.AddSprite(object, Sprite(maps, 1, x, y + 0x1C + depth, 0x0300, 4));
-  out.AddSprite(object, Sprite(maps, static_cast<std::uint16_t>(3 + (depth >> 5)), x,
-                               y - 0x34 + depth, 0x0300, 4));
-  out.AddSprite(object, Sprite(maps, 2, x, y - 0x10, 0x0300, 3));
+    out.AddSprite(object, SpriteOf(maps, 1, x, y + 0x1C + depth, 0x0300, 4));
+  out.AddSprite(object, SpriteOf(maps, static_cast<std::uint16_t>(3 + (depth >> 5)), x,
+                                 y - 0x34 + depth, 0x0300, 4));
+  out.AddSprite(object, SpriteOf(maps, 2, x, y - 0x10, 0x0300, 3));
 }
 
 // 56: Revision 1 deletes the blocks of subtype 37 that stand anywhere but at X 1BB8.
@@ -279,9 +265,9 @@ void PlaceFloatingBlock(const ObjectContext& c, std::uint32_t object, SpriteBuil
   if (c.Release == 1 && c.Entry.Subtype == 0x37 && c.Entry.X != 0x1BB8)
     return;
   const bool door = c.Zone == LZ;
-  out.AddSprite(object, Sprite(Maps(c, R(0x10700, 0x10DD4)),
-                               static_cast<std::uint16_t>((c.Entry.Subtype >> 4) & 7), c.Entry.X,
-                               c.Entry.Y, door ? 0x43C4 : 0x4000, 3));
+  out.AddSprite(object, SpriteOf(Maps(c, R(0x10700, 0x10DD4)),
+                                 static_cast<std::uint16_t>((c.Entry.Subtype >> 4) & 7), c.Entry.X,
+                                 c.Entry.Y, door ? 0x43C4 : 0x4000, 3));
 }
 
 // 57: the ball at the chain's end and the links towards the centre, from the start angle.
@@ -293,11 +279,11 @@ void PlaceSpikedChain(const ObjectContext& c, std::uint32_t object, SpriteBuilde
   const int links = c.Entry.Subtype & 7;
   const int turns = QuarterTurns(c.Entry);
   const auto [bx, by] = Around(c.Entry.X, c.Entry.Y, turns, 16 * links);
-  out.AddSprite(object, Sprite(maps, lz ? 1 : 0, bx, by, art, 4));
+  out.AddSprite(object, SpriteOf(maps, lz ? 1 : 0, bx, by, art, 4));
   const int last = (c.Entry.Subtype & 8) != 0 ? 1 : 0; // bit 3: no link at the centre
   for (int k = links - 1; k >= last; --k) {
     const auto [lx, ly] = Around(c.Entry.X, c.Entry.Y, turns, 16 * k);
-    out.AddSprite(object, Sprite(maps, lz && k == 0 ? 2 : 0, lx, ly, art, 4));
+    out.AddSprite(object, SpriteOf(maps, lz && k == 0 ? 2 : 0, lx, ly, art, 4));
   }
 }
 
@@ -308,7 +294,7 @@ void PlaceBigSpikedBall(const ObjectContext& c, std::uint32_t object, SpriteBuil
   std::int32_t y = c.Entry.Y;
   if ((c.Entry.Subtype & 7) == 3)
     std::tie(x, y) = Around(x, y, QuarterTurns(c.Entry), 0x50);
-  out.AddSprite(object, Sprite(Maps(c, MAP_BIG_BALL), 0, x, y, 0x0396, 4));
+  out.AddSprite(object, SpriteOf(Maps(c, MAP_BIG_BALL), 0, x, y, 0x0396, 4));
 }
 
 // 5C: drawn in screen coordinates, scrolling twice as fast as the camera: the pieces the
@@ -330,7 +316,7 @@ void PlacePylon(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out
     piece.X = 0;
     piece.Y = 0;
     out.AddPieces(object, std::span(&piece, 1),
-                  Sprite(0, 0, c.CameraX + x, c.CameraY + y, 0x83CC, 0));
+                  SpriteOf(0, 0, c.CameraX + x, c.CameraY + y, 0x83CC, 0));
   }
 }
 
@@ -338,11 +324,11 @@ void PlacePylon(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out
 void PlaceSeesaw(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
   const bool flipped = c.Entry.FlipX;
-  out.AddSprite(object, Sprite(Maps(c, R(0x119A4, 0x12078)), flipped ? 2 : 0, c.Entry.X, c.Entry.Y,
-                               0x0374, 4, flipped, c.Entry.FlipY));
+  out.AddSprite(object, SpriteOf(Maps(c, R(0x119A4, 0x12078)), flipped ? 2 : 0, c.Entry.X,
+                                 c.Entry.Y, 0x0374, 4, flipped, c.Entry.FlipY));
   if (c.Entry.Subtype == 0)
-    out.AddSprite(object, Sprite(Maps(c, R(0x119E6, 0x120BA)), 1,
-                                 c.Entry.X + (flipped ? -0x28 : 0x28), c.Entry.Y - 8, 0x04F0, 4));
+    out.AddSprite(object, SpriteOf(Maps(c, R(0x119E6, 0x120BA)), 1,
+                                   c.Entry.X + (flipped ? -0x28 : 0x28), c.Entry.Y - 8, 0x04F0, 4));
 }
 
 // 60: the body and its four spiked orbs, a quarter turn apart, 16 pixels out.
@@ -353,10 +339,10 @@ void PlaceOrbinaut(const ObjectContext& c, std::uint32_t object, SpriteBuilder& 
     art = 0x0467;
   const std::uint32_t maps = Maps(c, R(0x11EE4, 0x125B8));
   out.AddSprite(object,
-                Sprite(maps, 0, c.Entry.X, c.Entry.Y, art, 4, c.Entry.FlipX, c.Entry.FlipY));
+                SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, art, 4, c.Entry.FlipX, c.Entry.FlipY));
   for (int k = 0; k < 4; ++k) {
     const auto [x, y] = Around(c.Entry.X, c.Entry.Y, k, 16);
-    out.AddSprite(object, Sprite(maps, 3, x, y, art, 4, c.Entry.FlipX, c.Entry.FlipY));
+    out.AddSprite(object, SpriteOf(maps, 3, x, y, art, 4, c.Entry.FlipX, c.Entry.FlipY));
   }
 }
 
@@ -379,7 +365,7 @@ void PlacePlatformList(const ObjectContext& c, std::uint32_t object, SpriteBuild
     const std::optional<std::uint16_t> x = WordAt(c, list + 2 + 6 * k);
     const std::optional<std::uint16_t> y = WordAt(c, list + 4 + 6 * k);
     if (x && y)
-      out.AddSprite(object, Sprite(maps, frame, *x, *y, art, 4));
+      out.AddSprite(object, SpriteOf(maps, frame, *x, *y, art, 4));
   }
 }
 
@@ -389,11 +375,11 @@ void PlaceConveyor(const ObjectContext& c, std::uint32_t object, SpriteBuilder& 
   const std::uint32_t maps = Maps(c, R(0x1267C, 0x12D50));
   if (c.Entry.Subtype == 0x7F)
     out.AddSprite(object,
-                  Sprite(maps, 0, c.Entry.X, c.Entry.Y, 0x03F6, 1, c.Entry.FlipX, c.Entry.FlipY));
+                  SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, 0x03F6, 1, c.Entry.FlipX, c.Entry.FlipY));
   else if ((c.Entry.Subtype & 0x80) != 0)
     PlacePlatformList(c, object, out, 0x70, maps, 4, 0x43F6);
   else
-    out.AddSprite(object, Sprite(maps, 4, c.Entry.X, c.Entry.Y, 0x43F6, 4));
+    out.AddSprite(object, SpriteOf(maps, 4, c.Entry.X, c.Entry.Y, 0x43F6, 4));
 }
 
 // 65: the waterfall piece of the subtype; bit 7 puts it in front of the planes.
@@ -401,8 +387,8 @@ void PlaceWaterfall(const ObjectContext& c, std::uint32_t object, SpriteBuilder&
 {
   const std::uint16_t frame = c.Entry.Subtype & 15;
   const std::uint16_t art = (c.Entry.Subtype & 0x80) != 0 ? 0xC259 : 0x4259;
-  out.AddSprite(object, Sprite(Maps(c, R(0x12B54, 0x13228)), frame, c.Entry.X, c.Entry.Y, art,
-                               frame == 9 ? 0 : 1, c.Entry.FlipX, c.Entry.FlipY));
+  out.AddSprite(object, SpriteOf(Maps(c, R(0x12B54, 0x13228)), frame, c.Entry.X, c.Entry.Y, art,
+                                 frame == 9 ? 0 : 1, c.Entry.FlipX, c.Entry.FlipY));
 }
 
 // 67: only the spot on the disc is a sprite, at its distance from the centre at the start
@@ -411,14 +397,14 @@ void PlaceRunningDisc(const ObjectContext& c, std::uint32_t object, SpriteBuilde
 {
   const std::int32_t distance = (c.Entry.Subtype & 15) == 0 ? 0x18 : 0x10;
   const auto [x, y] = Around(c.Entry.X, c.Entry.Y, QuarterTurns(c.Entry), distance);
-  out.AddSprite(object, Sprite(Maps(c, R(0x15686, 0x15DEE)), 0, x, y, 0xC344, 4));
+  out.AddSprite(object, SpriteOf(Maps(c, R(0x15686, 0x15DEE)), 0, x, y, 0xC344, 4));
 }
 
 // 6D: upside down it is the valve's flamethrower (frames 0B on), else the pipe's.
 void PlaceFlamethrower(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  out.AddSprite(object, Sprite(Maps(c, R(0xE5F4, 0xEC82)), c.Entry.FlipY ? 0x0B : 0, c.Entry.X,
-                               c.Entry.Y, 0x83D9, 1, c.Entry.FlipX, c.Entry.FlipY));
+  out.AddSprite(object, SpriteOf(Maps(c, R(0xE5F4, 0xEC82)), c.Entry.FlipY ? 0x0B : 0, c.Entry.X,
+                                 c.Entry.Y, 0x83D9, 1, c.Entry.FlipX, c.Entry.FlipY));
 }
 
 // 6F: an invisible spawner of spinning platforms.

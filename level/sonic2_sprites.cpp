@@ -87,22 +87,6 @@ std::size_t ReleaseOf(const Sonic2Tables& t)
 // -------------------------------------------------------------------------------------------
 // Helpers for the objects written as code
 
-SpriteSpec Sprite(std::uint32_t maps, std::uint16_t frame, std::int32_t x, std::int32_t y,
-                  std::uint16_t art, std::uint8_t priority, bool flip_x = false,
-                  bool flip_y = false)
-{
-  SpriteSpec sprite;
-  sprite.Maps = maps;
-  sprite.Frame = frame;
-  sprite.X = x;
-  sprite.Y = y;
-  sprite.Art = art;
-  sprite.Priority = priority;
-  sprite.FlipX = flip_x;
-  sprite.FlipY = flip_y;
-  return sprite;
-}
-
 std::uint32_t Maps(const ObjectContext& c, PerRelease maps)
 {
   return maps[std::min<std::size_t>(c.Release, 2)];
@@ -163,7 +147,7 @@ void PlaceBridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder& ou
     art = hpz ? 0x6300 : 0x43C6;
   }
   for (int i = 0; i < logs; ++i)
-    out.AddSprite(object, Sprite(maps, 0, left + 16 * i, c.Entry.Y, art, 3));
+    out.AddSprite(object, SpriteOf(maps, 0, left + 16 * i, c.Entry.Y, art, 3));
 }
 
 // 1C: the scenery table keeps each subtype's frame, mappings, art word and priority.
@@ -180,8 +164,8 @@ void PlaceScenery(const ObjectContext& c, std::uint32_t object, SpriteBuilder& o
     return;
   const std::uint32_t maps = (std::uint32_t{*high} << 16 | *low) & 0xFFFFFFu;
   out.AddSprite(object,
-                Sprite(maps, static_cast<std::uint16_t>(*high >> 8), c.Entry.X, c.Entry.Y, *art,
-                       static_cast<std::uint8_t>(*tail & 7u), c.Entry.FlipX, c.Entry.FlipY));
+                SpriteOf(maps, static_cast<std::uint16_t>(*high >> 8), c.Entry.X, c.Entry.Y, *art,
+                         static_cast<std::uint8_t>(*tail & 7u), c.Entry.FlipX, c.Entry.FlipY));
 }
 
 // 14: the seesaw, tilted the other way (frame 2, mirrored) when flipped across; subtype 0 has
@@ -190,12 +174,12 @@ void PlaceSeesaw(const ObjectContext& c, std::uint32_t object, SpriteBuilder& ou
 {
   const bool proto = c.Release == PROTOTYPE_ROW;
   const bool flipped = c.Entry.FlipX;
-  out.AddSprite(object, Sprite(proto ? 0x15F54 : Maps(c, R3(0x21CEC, 0x21CF0, 0x21C68)),
-                               flipped ? 2 : 0, c.Entry.X, c.Entry.Y, 0x03C6, 4, flipped));
+  out.AddSprite(object, SpriteOf(proto ? 0x15F54 : Maps(c, R3(0x21CEC, 0x21CF0, 0x21C68)),
+                                 flipped ? 2 : 0, c.Entry.X, c.Entry.Y, 0x03C6, 4, flipped));
   if (c.Entry.Subtype == 0)
     out.AddSprite(object,
-                  Sprite(proto ? 0x15FE0 : Maps(c, R3(0x21D78, 0x21D7C, 0x21CF4)), 0,
-                         c.Entry.X + (flipped ? -0x28 : 0x28), c.Entry.Y + 0x10, 0x03DE, 4));
+                  SpriteOf(proto ? 0x15FE0 : Maps(c, R3(0x21D78, 0x21D7C, 0x21CF4)), 0,
+                           c.Entry.X + (flipped ? -0x28 : 0x28), c.Entry.Y + 0x10, 0x03DE, 4));
 }
 
 // 15: the platform hangs straight down from its anchor on subtype & F links; the subtypes 2x
@@ -218,15 +202,15 @@ void PlaceSwing(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out
   const std::int32_t x = c.Entry.X;
   const std::int32_t y = c.Entry.Y;
   if ((c.Entry.Subtype & 0x70) == 0x20) {
-    out.AddSprite(object, Sprite(table, 0, x, y + 0x88, art, 3));
-    out.AddSprite(object, Sprite(table, 3, x, y + 0x40, art, 4));
+    out.AddSprite(object, SpriteOf(table, 0, x, y + 0x88, art, 3));
+    out.AddSprite(object, SpriteOf(table, 3, x, y + 0x40, art, 4));
     return;
   }
   const int links = c.Entry.Subtype & 15;
-  out.AddSprite(object, Sprite(table, 0, x, y + 16 * links + 8, art, 3));
+  out.AddSprite(object, SpriteOf(table, 0, x, y + 16 * links + 8, art, 3));
   for (int k = links; k >= 1; --k)
-    out.AddSprite(object, Sprite(table, 1, x, y + 16 * k, art, 4));
-  out.AddSprite(object, Sprite(table, 2, x, y, art, 4));
+    out.AddSprite(object, SpriteOf(table, 1, x, y + 16 * k, art, 4));
+  out.AddSprite(object, SpriteOf(table, 2, x, y, art, 4));
 }
 
 // 43: one spiked ball, or two, where the subtype's row puts them.
@@ -241,11 +225,11 @@ void PlaceSpikeBalls(const ObjectContext& c, std::uint32_t object, SpriteBuilder
   if (!count || !first || !second)
     return;
   const std::uint32_t maps = proto ? 0x1808E : Maps(c, R3(0x23FDC, 0x23FE0, 0x23EDC));
-  out.AddSprite(
-      object, Sprite(maps, 0, c.Entry.X + static_cast<std::int16_t>(*first), c.Entry.Y, 0xC30C, 4));
-  if ((*count >> 8) != 0)
-    out.AddSprite(object, Sprite(maps, 0, c.Entry.X + static_cast<std::int16_t>(*second), c.Entry.Y,
+  out.AddSprite(object, SpriteOf(maps, 0, c.Entry.X + static_cast<std::int16_t>(*first), c.Entry.Y,
                                  0xC30C, 4));
+  if ((*count >> 8) != 0)
+    out.AddSprite(object, SpriteOf(maps, 0, c.Entry.X + static_cast<std::int16_t>(*second),
+                                   c.Entry.Y, 0xC30C, 4));
 }
 
 // 48: the launcher's row (subtype & F, 4 on when flipped across) gives its flips and frame.
@@ -258,9 +242,9 @@ void PlaceLauncherBall(const ObjectContext& c, std::uint32_t object, SpriteBuild
              std::uint64_t{proto ? 0x19272u : Maps(c, R3(0x25262, 0x25266, 0x2510C))} + 2u * index);
   if (!row)
     return;
-  out.AddSprite(object, Sprite(proto ? 0x194CA : Maps(c, R3(0x254FA, 0x254FE, 0x253A6)),
-                               static_cast<std::uint16_t>(*row & 0xFFu), c.Entry.X, c.Entry.Y,
-                               0x6368, 1, (*row & 0x100u) != 0, (*row & 0x200u) != 0));
+  out.AddSprite(object, SpriteOf(proto ? 0x194CA : Maps(c, R3(0x254FA, 0x254FE, 0x253A6)),
+                                 static_cast<std::uint16_t>(*row & 0xFFu), c.Entry.X, c.Entry.Y,
+                                 0x6368, 1, (*row & 0x100u) != 0, (*row & 0x200u) != 0));
 }
 
 // 70: the eight teeth round the cog's centre.
@@ -274,8 +258,8 @@ void PlaceCogTeeth(const ObjectContext& c, std::uint32_t object, SpriteBuilder& 
       return;
     const auto dx = static_cast<std::int8_t>(c.Image[table + 3 * k]);
     const auto dy = static_cast<std::int8_t>(c.Image[table + 3 * k + 1]);
-    out.AddSprite(object, Sprite(maps, c.Image[table + 3 * k + 2], c.Entry.X + dx, c.Entry.Y + dy,
-                                 0x6378, 4));
+    out.AddSprite(object, SpriteOf(maps, c.Image[table + 3 * k + 2], c.Entry.X + dx, c.Entry.Y + dy,
+                                   0x6378, 4));
   }
 }
 
@@ -295,8 +279,8 @@ void PlaceLavaBubble(const ObjectContext& c, std::uint32_t object, SpriteBuilder
   const unsigned animation = c.Entry.Subtype >> 4;
   const std::uint16_t frame =
       animation < 3 ? FIRST[animation] : static_cast<std::uint16_t>(*high >> 8);
-  out.AddSprite(object, Sprite((std::uint32_t{*high} << 16 | *low) & 0xFFFFFFu, frame, c.Entry.X,
-                               c.Entry.Y, *art, 4, c.Entry.FlipX, c.Entry.FlipY));
+  out.AddSprite(object, SpriteOf((std::uint32_t{*high} << 16 | *low) & 0xFFFFFFu, frame, c.Entry.X,
+                                 c.Entry.Y, *art, 4, c.Entry.FlipX, c.Entry.FlipY));
 }
 
 // 80: a hook on its chain (Wing Fortress) or a vine (Mystic Cave); the subtypes with bits 6-4
@@ -311,10 +295,10 @@ void PlaceHook(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
     y += length;
     frame = static_cast<std::uint16_t>((wfz ? length >> 4 : length >> 5) + 1);
   }
-  out.AddSprite(
-      object,
-      Sprite(wfz ? Maps(c, R3(0x29DD0, 0x29DD0, 0x29AE0)) : Maps(c, R3(0x29C64, 0x29C64, 0x29974)),
-             frame, c.Entry.X, y, wfz ? 0x23FE : 0x641E, 4, c.Entry.FlipX, c.Entry.FlipY));
+  out.AddSprite(object, SpriteOf(wfz ? Maps(c, R3(0x29DD0, 0x29DD0, 0x29AE0))
+                                     : Maps(c, R3(0x29C64, 0x29C64, 0x29974)),
+                                 frame, c.Entry.X, y, wfz ? 0x23FE : 0x641E, 4, c.Entry.FlipX,
+                                 c.Entry.FlipY));
 }
 
 // 81: the raised drawbridge: eight logs upwards (downwards when flipped upside down).
@@ -322,8 +306,8 @@ void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder
 {
   const std::int32_t step = c.Entry.FlipY ? 16 : -16;
   for (std::int32_t k = 0; k < 8; ++k)
-    out.AddSprite(object, Sprite(Maps(c, R3(0x2A24E, 0x2A24E, 0x29F64)), 1, c.Entry.X,
-                                 c.Entry.Y + step * (k + 1), 0x643C, 5));
+    out.AddSprite(object, SpriteOf(Maps(c, R3(0x2A24E, 0x2A24E, 0x29F64)), 1, c.Entry.X,
+                                   c.Entry.Y + step * (k + 1), 0x643C, 5));
 }
 
 // 83: three platforms on arms of three links, a third of a turn apart, at the angle the flips
@@ -338,10 +322,10 @@ void PlaceRotatingPlatforms(const ObjectContext& c, std::uint32_t object, Sprite
       return;
     const auto [dy, dx] = *sine;
     out.AddSprite(object,
-                  Sprite(maps, 0, c.Entry.X + Steps(dx, 4), c.Entry.Y + Steps(dy, 4), 0x0000, 4));
+                  SpriteOf(maps, 0, c.Entry.X + Steps(dx, 4), c.Entry.Y + Steps(dy, 4), 0x0000, 4));
     for (int k = 1; k <= 3; ++k)
-      out.AddSprite(object,
-                    Sprite(maps, 1, c.Entry.X + Steps(dx, k), c.Entry.Y + Steps(dy, k), 0x0000, 0));
+      out.AddSprite(
+          object, SpriteOf(maps, 1, c.Entry.X + Steps(dx, k), c.Entry.Y + Steps(dy, k), 0x0000, 0));
   }
 }
 
@@ -353,26 +337,26 @@ void PlaceBallOnChain(const ObjectContext& c, std::uint32_t object, SpriteBuilde
       c.Release == PROTOTYPE_ROW ? 0x1D00A : Maps(c, R3(0x28D8A, 0x28D8A, 0x28B20));
   const int links = c.Entry.Subtype & 15;
   if (links == 15) {
-    out.AddSprite(object, Sprite(maps, 2, c.Entry.X, c.Entry.Y, 0x2000, 4));
+    out.AddSprite(object, SpriteOf(maps, 2, c.Entry.X, c.Entry.Y, 0x2000, 4));
     return;
   }
   const auto sine = SineOf(c, FirstAngle(c.Entry));
   if (!sine)
     return;
   const auto [dy, dx] = *sine;
-  out.AddSprite(object, Sprite(maps, 0, c.Entry.X + Steps(dx, links), c.Entry.Y + Steps(dy, links),
-                               0x2000, 5));
+  out.AddSprite(object, SpriteOf(maps, 0, c.Entry.X + Steps(dx, links),
+                                 c.Entry.Y + Steps(dy, links), 0x2000, 5));
   for (int k = links - 1; k >= 0; --k)
     out.AddSprite(object,
-                  Sprite(maps, 1, c.Entry.X + Steps(dx, k), c.Entry.Y + Steps(dy, k), 0x2000, 0));
+                  SpriteOf(maps, 1, c.Entry.X + Steps(dx, k), c.Entry.Y + Steps(dy, k), 0x2000, 0));
 }
 
 // D5: the elevator waits subtype * 4 above its point (below when flipped across).
 void PlaceElevator(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
   const std::int32_t rise = c.Entry.Subtype * 4;
-  out.AddSprite(object, Sprite(Maps(c, R3(0x2BB30, 0x2BB40, 0x2B7A6)), 0, c.Entry.X,
-                               c.Entry.Y + (c.Entry.FlipX ? rise : -rise), 0x4384, 4));
+  out.AddSprite(object, SpriteOf(Maps(c, R3(0x2BB30, 0x2BB40, 0x2B7A6)), 0, c.Entry.X,
+                                 c.Entry.Y + (c.Entry.FlipX ? rise : -rise), 0x4384, 4));
 }
 
 // -------------------------------------------------------------------------------------------
@@ -1523,7 +1507,7 @@ void AddCharacter(SpriteBuilder& builder, const char* name, std::uint16_t id, st
   character.Y = y;
   character.Character = true;
   const std::uint32_t object = builder.AddObject(character);
-  SpriteSpec standing = Sprite(maps, frame, x, y, tiles, CHARACTER_PRIORITY);
+  SpriteSpec standing = SpriteOf(maps, frame, x, y, tiles, CHARACTER_PRIORITY);
   builder.AddCuedSprite(object, standing, cues, DplcFormat::Sonic2, art, false);
 }
 
@@ -1562,8 +1546,8 @@ void AddRings(const Reader& in, const Sonic2SpriteTables& t, const EntryView& vi
     group.Y = y;
     const std::uint32_t object = builder.AddObject(group);
     for (int k = 0; k < count; ++k) {
-      SpriteSpec placed = Sprite(0, 0, x + (column ? 0 : k * RING_SPACING),
-                                 y + (column ? k * RING_SPACING : 0), RING_ART, 0);
+      SpriteSpec placed = SpriteOf(0, 0, x + (column ? 0 : k * RING_SPACING),
+                                   y + (column ? k * RING_SPACING : 0), RING_ART, 0);
       builder.AddPieces(object, std::span(&ring, 1), placed);
     }
   }

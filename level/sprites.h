@@ -253,6 +253,23 @@ struct SpriteSpec
   std::optional<std::uint16_t> Bank; // a bank of the memory's own, instead of ArtBank's
 };
 
+// Frame `frame` of the mappings at `maps`, placed at (x, y) with art word `art`.
+inline SpriteSpec SpriteOf(std::uint32_t maps, std::uint16_t frame, std::int32_t x, std::int32_t y,
+                           std::uint16_t art, std::uint8_t priority, bool flip_x = false,
+                           bool flip_y = false)
+{
+  SpriteSpec sprite;
+  sprite.Maps = maps;
+  sprite.Frame = frame;
+  sprite.X = x;
+  sprite.Y = y;
+  sprite.Art = art;
+  sprite.Priority = priority;
+  sprite.FlipX = flip_x;
+  sprite.FlipY = flip_y;
+  return sprite;
+}
+
 // What a family's sprites of an act come to: pieces front to back, the objects they draw, the
 // tiles they read, and why none are drawn where the act's lists cannot be read.
 struct ActSprites
