@@ -176,10 +176,11 @@ void Lbz1FirstFrame(const Reader& in, std::uint64_t routine, std::int32_t camera
   const std::uint64_t last = piece_art[1] + std::uint64_t{step & 7} * 32;
   if (!in.Has(piece, PIECE) || !in.Has(last, 32))
     return;
-  std::vector<std::uint8_t> tiles(image + piece, image + piece + PIECE);
+  std::vector<std::uint8_t> tiles(PIECE + 32);
+  std::copy(image + piece, image + piece + PIECE, tiles.begin());
   std::rotate(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>((step >> 3) * 0xA0),
-              tiles.end());
-  tiles.insert(tiles.end(), image + last, image + last + 32);
+              tiles.begin() + PIECE);
+  std::copy(image + last, image + last + 32, tiles.begin() + PIECE);
   ToVram(data, 0x350u * 32, tiles);
 }
 
