@@ -79,7 +79,13 @@ wine_tests()
   "$wine" build-win/tests/model_tests.exe --gtest_list_tests </dev/null >/dev/null 2>&1
   # A test that times out runs once more: under a loaded machine a Wine process now and then
   # stalls before its test starts. A test that hangs for real times out twice.
-  ctest --test-dir build-win -j "$jobs" --repeat after-timeout:2
+  # The concurrent saves run alone, after the rest: two saves in two threads of one Wine
+  # process while another Wine process draws the display suite have stalled Wine's file locks
+  # (on Windows and alone under Wine they take under a second).
+  local alone='SaveSafetyTest\.Concurrent' failed=0
+  ctest --test-dir build-win -j "$jobs" --repeat after-timeout:2 -E "$alone" || failed=1
+  ctest --test-dir build-win --repeat after-timeout:2 -R "$alone" || failed=1
+  return "$failed"
 }
 stage "Windows tests under Wine" wine_tests
 
