@@ -30,7 +30,7 @@ std::uint32_t ReadBE32(const std::string& bytes, std::size_t at)
          static_cast<std::uint8_t>(bytes[at + 3]);
 }
 
-// CRC-32 bit by bit, as the PNG specification writes it out.
+// CRC-32 bit by bit, as the PNG format defines it.
 std::uint32_t SlowCrc(const std::string& bytes, std::size_t from, std::size_t size)
 {
   std::uint32_t crc = 0xFFFFFFFFu;

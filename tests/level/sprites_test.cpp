@@ -373,12 +373,12 @@ TEST(SpriteDrawing, LaterArtAndCuedTilesKeepToBanksOfTheirOwn)
   });
   const auto sprite = [](std::int32_t x, std::uint16_t frame, std::uint16_t art,
                          std::uint8_t art_bank) {
-    SpriteSpec spec;
-    spec.X = x;
-    spec.Frame = frame;
-    spec.Art = art;
-    spec.ArtBank = art_bank;
-    return spec;
+    SpriteSpec made;
+    made.X = x;
+    made.Frame = frame;
+    made.Art = art;
+    made.ArtBank = art_bank;
+    return made;
   };
   const std::uint32_t a = builder.AddObject({});
   const std::uint32_t b = builder.AddObject({});
