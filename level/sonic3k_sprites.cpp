@@ -265,6 +265,114 @@ void PlaceWaterSplash(const ObjectContext& c, std::uint32_t object, SpriteBuilde
   out.AddSprite(object, splash);
 }
 
+// SSZ Egg Robo fly-by (A0, subtype low nibble 0): it starts far off and comes in, its art
+// scaled by code into video memory at its art word's tile for every frame it shows. The art is
+// 64 rows of 64 bytes, a pixel a byte; at scale s (7Fh falling by 3 a frame, so 7Ch on the
+// first frame it shows) the code steps (s + 4) / 8 bytes (three bits of fraction) along a row
+// for each pixel it writes and as many rows down for each row. A pixel takes its byte's high
+// nibble in even columns and the low one in odd columns; the tiles are written in columns of
+// four (32 rows), eight columns a band. A row's pixels go out eight at a time, as many eights
+// as fit in whole, then one more eight whose pixels past the row's end are 0, and so is the
+// last pixel before that end (the code tests the next step, not this one). Scales below 0Ch
+// (steps under two bytes) are copied by other code and are not needed here.
+constexpr std::uint32_t EGG_ROBO_ART_BYTES = 0x1000;
+constexpr std::uint32_t EGG_ROBO_ROW_BYTES = 0x40;
+constexpr std::uint8_t EGG_ROBO_FIRST_SCALE = 0x7C;
+constexpr std::uint16_t EGG_ROBO_FIRST_FRAME = 0x1C; // the frame the scale picks, at most 1Ch
+constexpr std::uint32_t EGG_ROBO_FIRST_TILES = 12;   // what the code copies at that frame
+constexpr std::uint32_t SCALED_BYTES = 0x2000;
+
+std::vector<std::uint8_t> ScaledArt(std::span<const std::uint8_t> image, std::uint32_t art,
+                                    std::uint8_t scale)
+{
+  std::vector<std::uint8_t> out(SCALED_BYTES, 0);
+  const std::uint32_t factor = scale + 4u;
+  const std::uint32_t whole = factor >> 3;
+  const auto part = static_cast<std::uint16_t>((factor & 7u) << 13);
+  if (whole < 2)
+    return out;
+  const std::uint32_t step = whole << 8 | part >> 8; // 8.8 fixed point
+  const int eights = static_cast<int>((0x400000u / step) >> 11) - 1;
+  const auto at = [&](std::uint32_t row, std::uint32_t x) -> std::uint8_t {
+    const std::uint64_t address = std::uint64_t{art} + row + (x & 0xFFFFu);
+    return address < image.size() ? image[address] : 0;
+  };
+  std::uint32_t row = 0;
+  std::uint16_t row_part = 0;
+  std::size_t band = 0;
+  for (;;) {
+    for (std::size_t line = 0; line < 32; ++line) {
+      std::uint32_t x = 0;
+      std::uint16_t x_part = 0;
+      const auto next = [&] {
+        const std::uint32_t sum = std::uint32_t{x_part} + part;
+        x_part = static_cast<std::uint16_t>(sum);
+        x += whole + (sum >> 16);
+      };
+      std::size_t to = band + 4 * line;
+      const auto put = [&](std::uint8_t byte) {
+        if (to < out.size())
+          out[to] = byte;
+        ++to;
+      };
+      for (int k = 0; k <= eights; ++k) {
+        for (int pair = 0; pair < 4; ++pair) {
+          const std::uint8_t left = at(row, x);
+          next();
+          const std::uint8_t right = at(row, x);
+          next();
+          put(static_cast<std::uint8_t>((left & 0xF0) | (right & 0x0F)));
+        }
+        to += 0x7C;
+      }
+      if (eights < 0 || x < EGG_ROBO_ROW_BYTES) {
+        for (int pair = 0; pair < 4; ++pair) {
+          std::uint8_t left = at(row, x);
+          next();
+          if (x >= EGG_ROBO_ROW_BYTES)
+            left = 0;
+          std::uint8_t right = at(row, x);
+          next();
+          if (x >= EGG_ROBO_ROW_BYTES)
+            right = 0;
+          put(static_cast<std::uint8_t>((left & 0xF0) | (right & 0x0F)));
+        }
+      }
+      const std::uint32_t sum = std::uint32_t{row_part} + part;
+      row_part = static_cast<std::uint16_t>(sum);
+      row += (whole + (sum >> 16)) * EGG_ROBO_ROW_BYTES;
+      if (row >= EGG_ROBO_ART_BYTES)
+        return out;
+    }
+    band += 0x400;
+  }
+}
+
+// The fly-by on its first frame: frame 1Ch of the scaled art's mappings, which reads the tiles
+// it has just been given (in a bank of their own: the Egg Robo badnik's art lies there too).
+// Its code keeps the position in 16.16 fixed point, moves it half a pixel (left when flipped)
+// and 1.5 down, and draws it 256 / (scale + 4) up and left of that.
+void PlaceEggRoboFlyBy(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::size_t release = std::min<std::size_t>(c.Release, 2);
+  const std::uint32_t art = c.Rule->CueArt[release];
+  if (std::uint64_t{art} + EGG_ROBO_ART_BYTES > c.Image.size())
+    return;
+  bool made = false;
+  const std::uint16_t bank = out.OwnBank(art, made);
+  if (made) {
+    const std::vector<std::uint8_t> scaled = ScaledArt(c.Image, art, EGG_ROBO_FIRST_SCALE);
+    out.Memory().Put(bank, (c.Rule->Art & 0x7FFu) * 32u,
+                     std::span(scaled).first(EGG_ROBO_FIRST_TILES * 32));
+  }
+  const std::int32_t off = 0x100 / (EGG_ROBO_FIRST_SCALE + 4);
+  SpriteSpec fly_by = SpriteOf(c.Rule->Maps[release], EGG_ROBO_FIRST_FRAME,
+                               c.Entry.X - (c.Entry.FlipX ? 1 : 0) - off, c.Entry.Y + 1 - off,
+                               c.Rule->Art, c.Rule->Priority, c.Entry.FlipX, c.Entry.FlipY);
+  fly_by.Bank = bank;
+  out.AddSprite(object, fly_by);
+}
+
 // AIZ drawbridge (32): raised, twelve segments (frame 1) 16 pixels apart straight up from its
 // place (down when flipped upside down), unflipped; its own frame 0 is empty.
 constexpr int DRAWBRIDGE_SEGMENTS = 12;
@@ -7604,6 +7712,18 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
      .Hidden = true},
     {.Id = 0x9D, .Name = "LRZ miniboss", .Hidden = true},
     {.Id = 0x9E, .Name = "LRZ3 autoscroll", .Hidden = true},
+    {.Id = 0xA0,
+     .Name = "Egg Robo",
+     .SubtypeMask = 0x0F,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x24BE8),
+     .Art = 0xA500,
+     .Priority = 5,
+     .CueArt = One(0x17B6E0),
+     .Place = PlaceEggRoboFlyBy},
+    // The one that lets animals go shows frame 0, which is empty, until it turns to fight.
+    {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0x0F, .SubtypeValue = 0x04, .Hidden = true},
+    // A fighter waits for its fly-by (the subtype's high nibble) to have passed.
     {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0xFF, .SubtypeValue = 0x02, .Hidden = true},
     {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0xFF, .SubtypeValue = 0x12, .Hidden = true},
     {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0xFF, .SubtypeValue = 0x22, .Hidden = true},

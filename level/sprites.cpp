@@ -365,6 +365,17 @@ bool SpriteBuilder::AddCuedSprite(std::uint32_t object, const SpriteSpec& sprite
   return AddSprite(object, placed);
 }
 
+std::uint16_t SpriteBuilder::OwnBank(std::uint32_t key, bool& made)
+{
+  const auto found = m_own_banks.find(key);
+  made = found == m_own_banks.end();
+  if (!made)
+    return found->second;
+  const std::uint16_t bank = m_memory.AddBank();
+  m_own_banks.emplace(key, bank);
+  return bank;
+}
+
 void SpriteBuilder::AddRuleSprites(const ObjectContext& context, std::uint32_t object)
 {
   const ObjectRule& rule = *context.Rule;

@@ -314,6 +314,9 @@ public:
   // listed, not drawn. `context` gives the act (its Entry and Rule are set per entry).
   void AddLayout(std::span<const LayoutObject> layout, std::span<const ObjectRule> rules,
                  ObjectContext context);
+  // A bank kept for `key` (an object's own art, say), a copy of bank 0 made the first time it
+  // is asked for; `made` says that this call made it, for the caller to fill.
+  std::uint16_t OwnBank(std::uint32_t key, bool& made);
   // The rule's own sprites for an entry (what AddLayout does for a data row).
   void AddRuleSprites(const ObjectContext& context, std::uint32_t object);
 
@@ -337,6 +340,7 @@ private:
   std::map<std::uint8_t, std::uint16_t> m_later_banks;
   std::map<std::tuple<std::uint32_t, std::uint16_t, unsigned, std::uint8_t>, std::uint16_t>
       m_cued_banks;
+  std::map<std::uint32_t, std::uint16_t> m_own_banks;
   std::vector<SceneObject> m_objects;
   std::vector<SpritePiece> m_pieces;
   std::vector<Sprite> m_sprites;

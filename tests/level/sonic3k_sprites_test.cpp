@@ -454,6 +454,12 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
        0x3ED10,
        false,
        {{0, 0, 0, 0x440A}}},
+      {"Sky Sanctuary's Egg Robo fly-by, flipped: far off, on the scaled art's last frame",
+       0xA,
+       {0x200, 0x180, 0xA0, 0x10, true, false},
+       0x24BE8,
+       true,
+       {{0x1C, -3, -1, 0xA500}}},
       {"Mushroom Hill's curled vine: curled up",
        0x7,
        {0x200, 0x180, 0x09, 0x00, true, false},
@@ -462,7 +468,7 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
        vine},
   };
   std::vector<std::vector<MappingPiece>> frames;
-  for (std::uint16_t n = 0; n < 8; ++n)
+  for (std::uint16_t n = 0; n < 0x20; ++n)
     frames.push_back({{-8, -8, 2, 2, static_cast<std::uint16_t>(4 * n)}});
   const std::vector<std::uint8_t> maps = MappingsBytes(MappingsFormat::Sonic3K, frames);
   constexpr std::size_t SINE = 0x1D64;
@@ -470,6 +476,11 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
   constexpr int SPLASH_ART = 28;
   constexpr std::size_t SPLASH_AT = 0x392B14;
   constexpr std::uint16_t SPLASH_TILES = 24;
+  // The Egg Robo's art to scale: 64 rows of 64 bytes, the nibbles of each byte told apart.
+  constexpr std::size_t EGG_ROBO_AT = 0x17B6E0;
+  const auto egg_robo = [](std::uint32_t row, std::uint32_t column) {
+    return static_cast<std::uint8_t>(((row + column) & 0xF) << 4 | ((row * 3 + column + 1) & 0xF));
+  };
   constexpr int BUTTON_ART = 30;
   constexpr std::size_t BUTTON_AT = 0x1FD000;
   constexpr std::uint16_t BUTTON_TILES = 4;
@@ -492,6 +503,9 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     const std::vector<std::uint8_t> button =
         EncodeNemesis(SpriteArtBytes(BUTTON_ART, 0, BUTTON_TILES));
     std::copy(button.begin(), button.end(), act.bytes.begin() + BUTTON_AT);
+    for (std::uint32_t row = 0; row < 64; ++row)
+      for (std::uint32_t column = 0; column < 64; ++column)
+        act.bytes[EGG_ROBO_AT + 64 * row + column] = egg_robo(row, column);
     const std::uint8_t list[] = {0, 0, 0, 0x1F, 0xD0, 0, 0x8A, 0xC0};
     std::copy(std::begin(list), std::end(list), act.bytes.begin() + 0x65BFC);
     const std::vector<std::uint8_t> layout = LayoutBytes(LayoutFormat::Sonic2, {&c.entry, 1});
@@ -539,6 +553,26 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
                         SpriteArtPixel(BUTTON_ART, k, x, y))
                   << k;
             }
+      }
+    }
+    // At scale 7Ch the fly-by's code takes every sixteenth byte of every sixteenth row: the
+    // high nibble in even columns, the low one in odd ones, three to a row (the fourth falls
+    // on the row's end) and four rows.
+    if (c.entry.Id == 0xA0) {
+      for (const SpritePiece& piece : sprites.Pieces) {
+        if (piece.Object != index)
+          continue;
+        for (unsigned y = 0; y < 32; ++y)
+          for (unsigned x = 0; x < 16; ++x) {
+            std::uint8_t color = 0;
+            if (x < 3 && y < 4) {
+              const std::uint8_t byte = egg_robo(16 * y, 16 * x);
+              color = x % 2 == 0 ? byte >> 4 : byte & 0xF;
+            }
+            const auto tile = static_cast<std::uint16_t>(0x500 + x / 8 * 4 + y / 8);
+            ASSERT_EQ(sprites.Tiles->BankPixel(piece.Bank, tile, x % 8, y % 8), color)
+                << x << "," << y;
+          }
       }
     }
     // The splash shows frame 1's tiles of its art.
