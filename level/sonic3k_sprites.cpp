@@ -437,6 +437,18 @@ void PlacePulley(const ObjectContext& c, std::uint32_t object, SpriteBuilder& ou
 // The egg capsule's button, on top of it.
 constexpr ChildSprite CAPSULE_BUTTON[] = {{.Frame = 5, .Dy = -0x28, .Priority = 4}};
 
+// Caterkiller Jr's body: the six parts it makes as it starts, each at its head's place until
+// its turn to follow comes: three segments (frame 1), a smaller one (frame 2) and two tail
+// pieces from the Monkey Dude's art (its frame 3). `monkey_dude`: that art's mappings.
+constexpr std::array<ChildSprite, 6> CaterkillerJrBody(std::uint32_t monkey_dude)
+{
+  const ChildSprite segment{.Frame = 1, .Priority = 5};
+  const ChildSprite tail{.Frame = 3, .Priority = 5, .Maps = {monkey_dude, 0, 0}, .Art = 0xA548};
+  return {segment, segment, segment, ChildSprite{.Frame = 2, .Priority = 5}, tail, tail};
+}
+constexpr auto SONIC3_CATERKILLER_JR_BODY = CaterkillerJrBody(0x161776);
+constexpr auto LOCK_ON_CATERKILLER_JR_BODY = CaterkillerJrBody(0x361776);
+
 // Each game's own objects, after the common ones: what each shows at rest, from the art its act
 // has loaded when the title card ends (rows limited to the zones and acts whose load cues or
 // enemy art bring the tiles it uses). Where a sprite moves it stands where its motion starts;
@@ -2399,7 +2411,12 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x254D,
      .Priority = 5},
     {.Id = 0x9E, .Name = "Poindexter", .Maps = One(0x160E72), .Art = 0xA559, .Priority = 5},
-    {.Id = 0x9F, .Name = "Caterkiller Jr", .Maps = One(0x161A18), .Art = 0xA55F, .Priority = 5},
+    {.Id = 0x9F,
+     .Name = "Caterkiller Jr",
+     .Maps = One(0x161A18),
+     .Art = 0xA55F,
+     .Priority = 5,
+     .Children = SONIC3_CATERKILLER_JR_BODY},
     {.Id = 0xA0,
      .Name = "Clamer",
      .Maps = One(0x161ABC),
@@ -5344,7 +5361,12 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .CueArt = One(0x36732A),
      .Cues = One(0x36156E)},
     {.Id = 0x8E, .Name = "Monkey Dude", .Maps = One(0x361776), .Art = 0x2548, .Priority = 5},
-    {.Id = 0x8F, .Name = "Caterkiller Jr", .Maps = One(0x361A18), .Art = 0xA55F, .Priority = 5},
+    {.Id = 0x8F,
+     .Name = "Caterkiller Jr",
+     .Maps = One(0x361A18),
+     .Art = 0xA55F,
+     .Priority = 5,
+     .Children = LOCK_ON_CATERKILLER_JR_BODY},
     {.Id = 0x90, .Name = "AIZ miniboss cutscene", .Hidden = true},
     {.Id = 0x92, .Name = "AIZ end boss", .Hidden = true},
     {.Id = 0x93, .Name = "Jawz", .Maps = One(0x361364), .Art = 0xA539, .Priority = 5},
