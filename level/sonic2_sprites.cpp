@@ -422,6 +422,9 @@ constexpr ChildSprite GROUNDER_WALL[] = {
     {.Frame = 0, .Dy = 0x0C, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000},
     {.Frame = 0, .Dx = -0x10, .Dy = -4, .Priority = 4, .Maps = MAP_GROUNDER_WALL, .Art = 0x0000}};
 // Aquis' wing, in front of its body.
+// The Buzzer's exhaust flame, behind it, which shows for as long as it flies (from its second
+// frame on: all but the pauses before it turns).
+constexpr ChildSprite BUZZER_FLAME[] = {{.Frame = 3, .Priority = 4}};
 constexpr ChildSprite AQUIS_WING[] = {{.Frame = 1, .Dx = 0x0A, .Dy = -6, .Priority = 3}};
 // The Turtloid's rider.
 constexpr ChildSprite TURTLOID_RIDER[] = {{.Frame = 2, .Dx = 4, .Dy = -0x18, .Priority = 4}};
@@ -1008,7 +1011,8 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Name = "Buzzer",
      .Maps = R3(0x2D2DA, 0x2D2EA, 0x2CF00),
      .Art = 0x03D2,
-     .Priority = 3},
+     .Priority = 3,
+     .Children = BUZZER_FLAME},
     {.Id = 0x5C, .Name = "Masher", .Maps = R3(0x2D432, 0x2D442, 0x2D032), .Art = 0x0414},
     {.Id = 0x9D,
      .Name = "Coconuts",

@@ -101,13 +101,14 @@ std::vector<Expected> EmeraldHill1()
 {
   const std::vector<std::vector<MappingPiece>> frames = Frames();
   std::vector<Expected> sprites = RingsAndCharacters(EmeraldHill1Rings(), 4);
-  // Priority 3: the monitor (its icon frame, subtype + 1) and the prison's lock.
+  // Priority 3: the monitor (its icon frame, subtype + 1), the Buzzer and the prison's lock.
   sprites.push_back(
       {frames[3], 0x180, 0x130, 0x0680, false, false, ArtAt(MONITOR_ART, MONITOR_TILE)});
+  sprites.push_back({frames[0], 0x1C0, 0x128, 0x03D2, true, false, ArtAt(BUZZER_ART, BUZZER_TILE)});
   sprites.push_back(
       {frames[5], 0x2C0, 0x120 - 0x18, 0x2680, false, false, ArtAt(CAPSULE_ART, MONITOR_TILE)});
-  // Priority 4.
-  sprites.push_back({frames[0], 0x1C0, 0x128, 0x03D2, true, false, ArtAt(BUZZER_ART, BUZZER_TILE)});
+  // Priority 4: the Buzzer's flame (frame 3) first.
+  sprites.push_back({frames[3], 0x1C0, 0x128, 0x03D2, true, false, ArtAt(BUZZER_ART, BUZZER_TILE)});
   sprites.push_back({frames[1], 0x200, 0x140, 0x2434, false, true, ArtAt(SPIKES_ART, SPIKES_TILE)});
   sprites.push_back(
       {frames[0], 0x240, 0x120, 0x245C, false, false, ArtAt(SPRING_ART, SPRING_TILE)});
@@ -274,6 +275,15 @@ TEST(Sonic2Sprites, CharactersRingsAndEveryObjectStandWhereTheGamePutsThemInEach
     EXPECT_EQ(sprites.Objects[1].Y, START_Y + 4);
 
     DrawnAsExpected(sprites, EmeraldHill1(), 1500);
+    // The Buzzer's flame lies wholly behind it here, so count it: two frames of two pieces.
+    const auto buzzer =
+        std::find_if(sprites.Objects.begin(), sprites.Objects.end(),
+                     [](const SceneObject& object) { return object.Name == "Buzzer"; });
+    ASSERT_NE(buzzer, sprites.Objects.end());
+    const auto buzzer_index = static_cast<std::uint32_t>(buzzer - sprites.Objects.begin());
+    EXPECT_EQ(std::count_if(sprites.Pieces.begin(), sprites.Pieces.end(),
+                            [&](const SpritePiece& piece) { return piece.Object == buzzer_index; }),
+              4);
     // The signpost and the prison are drawn from their own art, not from what lies under it.
     EXPECT_GT(sprites.Tiles->Banks(), 2u);
   }
