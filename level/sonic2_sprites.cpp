@@ -425,6 +425,12 @@ constexpr ChildSprite GROUNDER_WALL[] = {
 // The Buzzer's exhaust flame, behind it, which shows for as long as it flies (from its second
 // frame on: all but the pauses before it turns).
 constexpr ChildSprite BUZZER_FLAME[] = {{.Frame = 3, .Priority = 4}};
+// Crawlton's body: a sprite of its own made as it starts (priority 0) with the head's frame and
+// seven segments (frame 2), all at the head's place until it lunges.
+constexpr ChildSprite CRAWLTON_BODY[] = {{.Frame = 0, .Priority = 0}, {.Frame = 2, .Priority = 0},
+                                         {.Frame = 2, .Priority = 0}, {.Frame = 2, .Priority = 0},
+                                         {.Frame = 2, .Priority = 0}, {.Frame = 2, .Priority = 0},
+                                         {.Frame = 2, .Priority = 0}, {.Frame = 2, .Priority = 0}};
 constexpr ChildSprite AQUIS_WING[] = {{.Frame = 1, .Dx = 0x0A, .Dy = -6, .Priority = 3}};
 // The Turtloid's rider.
 constexpr ChildSprite TURTLOID_RIDER[] = {{.Frame = 2, .Dx = 4, .Dy = -0x18, .Priority = 4}};
@@ -1040,7 +1046,11 @@ constexpr ObjectRule SONIC2_OBJECTS[] = {
      .Maps = R3(0x2CF84, 0x2CF94, 0x2CBC0),
      .Art = 0x2500,
      .Children = AQUIS_WING},
-    {.Id = 0x9E, .Name = "Crawlton", .Maps = R3(0x37FE2, 0x37FF2, 0x37BC0), .Art = 0x23C0},
+    {.Id = 0x9E,
+     .Name = "Crawlton",
+     .Maps = R3(0x37FE2, 0x37FF2, 0x37BC0),
+     .Art = 0x23C0,
+     .Children = CRAWLTON_BODY},
     {.Id = 0xA3, .Name = "Flasher", .Maps = R3(0x388E0, 0x388F0, 0x3851C), .Art = 0x83A8},
     {.Id = 0xC8,
      .Name = "Crawl",
