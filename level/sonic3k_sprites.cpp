@@ -449,11 +449,177 @@ constexpr std::array<ChildSprite, 6> CaterkillerJrBody(std::uint32_t monkey_dude
 constexpr auto SONIC3_CATERKILLER_JR_BODY = CaterkillerJrBody(0x161776);
 constexpr auto LOCK_ON_CATERKILLER_JR_BODY = CaterkillerJrBody(0x361776);
 
+// The parts Sonic 3's badniks make as they start (the same in both games: the parts take the
+// badnik's own mappings and art). Parts whose code never gives them a flip of their own keep
+// none. Badniks that turn to face the player as they start are drawn facing left, towards a
+// player who comes from the left.
+
+// Monkey Dude: the arm, behind it, as it has risen a second in: the shoulder, three links and
+// the coconut in its hand, each link 8 pixels on from the one before along its own angle.
+constexpr ChildSprite MONKEY_DUDE_ARM[] = {
+    {.Frame = 3, .Dx = -0x0E, .Dy = -0x02, .Priority = 6, .FlipX = false},
+    {.Frame = 3, .Dx = -0x0F, .Dy = -0x0A, .Priority = 6, .FlipX = false},
+    {.Frame = 3, .Dx = -0x10, .Dy = -0x12, .Priority = 6, .FlipX = false},
+    {.Frame = 3, .Dx = -0x16, .Dy = -0x18, .Priority = 6, .FlipX = false},
+    {.Frame = 6, .Dx = -0x1C, .Dy = -0x1E, .Priority = 6, .FlipX = false}};
+// Buggernaut: its young one, 20h to the side.
+constexpr ChildSprite BUGGERNAUT_BABY[] = {{.Frame = 3, .Dx = 0x20, .Priority = 5}};
+// Spiker: the two launchers at its foot, the left one drawn mirrored; the spring's touch box
+// on top has an empty frame.
+constexpr ChildSprite SPIKER_LAUNCHERS[] = {{.Frame = 3,
+                                             .Dx = -0x10,
+                                             .Dy = 0x0C,
+                                             .Priority = 5,
+                                             .FlipX = true,
+                                             .FlipY = false,
+                                             .Fixed = true},
+                                            {.Frame = 3,
+                                             .Dx = 0x10,
+                                             .Dy = 0x0C,
+                                             .Priority = 5,
+                                             .FlipX = false,
+                                             .FlipY = false,
+                                             .Fixed = true}};
+constexpr ChildSprite MANTIS_CLAW[] = {{.Frame = 4, .Dx = -9, .Dy = -0x0B, .Priority = 4}};
+constexpr ChildSprite BATBOT_PARTS[] = {
+    {.Frame = 3, .Dy = 0x10, .Priority = 4, .FlipX = false, .FlipY = false, .Fixed = true},
+    {.Frame = 5, .Dy = 3, .Priority = 4, .FlipX = false, .FlipY = false, .Fixed = true}};
+// Star Pointer's and Orbinaut's orbs: a cross 16 pixels out at angles 0, 40h, 80h and C0h (sine
+// and cosine of the angle, over 16), never flipped.
+constexpr ChildSprite ORB_CROSS[] = {{.Frame = 1, .Dy = 0x10, .Priority = 5, .FlipX = false},
+                                     {.Frame = 1, .Dx = 0x10, .Priority = 5, .FlipX = false},
+                                     {.Frame = 1, .Dy = -0x10, .Priority = 5, .FlipX = false},
+                                     {.Frame = 1, .Dx = -0x10, .Priority = 5, .FlipX = false}};
+constexpr ChildSprite SNALE_BLASTER_PARTS[] = {{.Frame = 7, .Dx = -8, .Priority = 4},
+                                               {.Frame = 7, .Dx = -8, .Dy = 7, .Priority = 4},
+                                               {.Frame = 5, .Dx = -8, .Dy = 4, .Priority = 3}};
+// Ribot: its balls on chains of three links (a link a quarter of the way apart), balls in
+// front. Subtype 0 hangs them down, 2 holds them out; 4 swings one from the knob on its head,
+// drawn hanging straight down.
+constexpr ChildSprite RIBOT_BALLS_DOWN[] = {
+    {.Frame = 7, .Dx = -0x0C, .Dy = 0x0C, .Priority = 4, .FlipX = false},
+    {.Frame = 7, .Dx = 0x0C, .Dy = 0x0C, .Priority = 4, .FlipX = false},
+    {.Frame = 6, .Dx = -0x0C, .Dy = 9, .Priority = 4, .FlipX = false},
+    {.Frame = 6, .Dx = -0x0C, .Dy = 6, .Priority = 4, .FlipX = false},
+    {.Frame = 6, .Dx = -0x0C, .Dy = 3, .Priority = 4, .FlipX = false},
+    {.Frame = 6, .Dx = 0x0C, .Dy = 9, .Priority = 4, .FlipX = false},
+    {.Frame = 6, .Dx = 0x0C, .Dy = 6, .Priority = 4, .FlipX = false},
+    {.Frame = 6, .Dx = 0x0C, .Dy = 3, .Priority = 4, .FlipX = false}};
+constexpr ChildSprite RIBOT_BALLS_OUT[] = {{.Frame = 7, .Dx = -0x18, .Priority = 4, .FlipX = false},
+                                           {.Frame = 7, .Dx = 0x18, .Priority = 4, .FlipX = false},
+                                           {.Frame = 6, .Dx = -0x15, .Priority = 4, .FlipX = false},
+                                           {.Frame = 6, .Dx = -0x12, .Priority = 4, .FlipX = false},
+                                           {.Frame = 6, .Dx = -0x0F, .Priority = 4, .FlipX = false},
+                                           {.Frame = 6, .Dx = 0x15, .Priority = 4, .FlipX = false},
+                                           {.Frame = 6, .Dx = 0x12, .Priority = 4, .FlipX = false},
+                                           {.Frame = 6, .Dx = 0x0F, .Priority = 4, .FlipX = false}};
+constexpr ChildSprite RIBOT_MACE[] = {{.Frame = 7, .Dy = 0x30, .Priority = 4, .FlipX = false},
+                                      {.Frame = 6, .Dy = 0x20, .Priority = 4, .FlipX = false},
+                                      {.Frame = 6, .Dy = 0x10, .Priority = 4, .FlipX = false},
+                                      {.Frame = 6, .Priority = 4, .FlipX = false}};
+constexpr ChildSprite CORKEY_NOZZLE[] = {{.Frame = 1, .Dy = 0x0C, .Priority = 5}};
+
+// The parts Sonic & Knuckles' own badniks make as they start.
+// Mushmeanie: its cap, in front, in line 2.
+constexpr ChildSprite MUSHMEANIE_CAP[] = {{.Frame = 0, .Priority = 4, .Art = 0x456D}};
+// Dragonfly: its wings (which flicker: frame 7, nothing, frame 8, nothing) and the seven parts of
+// its tail up above it, upside down whatever the layout says.
+constexpr ChildSprite DRAGONFLY_PARTS[] = {
+    {.Frame = 7, .Priority = 5},
+    {.Frame = 5, .Dy = -0x0C, .Priority = 5, .FlipX = false, .FlipY = true},
+    {.Frame = 5, .Dy = -0x11, .Priority = 5, .FlipX = false, .FlipY = true},
+    {.Frame = 5, .Dy = -0x16, .Priority = 5, .FlipX = false, .FlipY = true},
+    {.Frame = 5, .Dy = -0x1B, .Priority = 5, .FlipX = false, .FlipY = true},
+    {.Frame = 5, .Dy = -0x20, .Priority = 5, .FlipX = false, .FlipY = true},
+    {.Frame = 5, .Dy = -0x25, .Priority = 5, .FlipX = false, .FlipY = true},
+    {.Frame = 6, .Dy = -0x2A, .Priority = 5, .FlipX = false, .FlipY = true}};
+// Cluckoid: the arrow under it, from mappings and art of its own.
+constexpr ChildSprite CLUCKOID_ARROW[] = {
+    {.Frame = 0, .Dy = 0x1C, .Priority = 5, .Maps = {0x8E536, 0, 0}, .Art = 0xA522}};
+// Skorp: its tail as on its first frame, each part 8 pixels on from the one before along an
+// angle of its own; the sting in front.
+constexpr ChildSprite SKORP_TAIL[] = {{.Frame = 3, .Dx = 8, .Dy = -16, .Priority = 3},
+                                      {.Frame = 3, .Dx = 4, .Dy = -24, .Priority = 3},
+                                      {.Frame = 3, .Dx = -1, .Dy = -29, .Priority = 3},
+                                      {.Frame = 3, .Dx = -9, .Dy = -32, .Priority = 3},
+                                      {.Frame = 3, .Dx = -17, .Dy = -34, .Priority = 3},
+                                      {.Frame = 4, .Dx = -25, .Dy = -33, .Priority = 2}};
+// Sandworm: its body, waiting under its head.
+constexpr ChildSprite SANDWORM_BODY[] = {{.Frame = 1, .Priority = 5}};
+// Rock'n: the sand rock it hides under, in front.
+constexpr ChildSprite ROCKN_ROCK[] = {
+    {.Frame = 0, .Dy = -8, .Priority = 4, .Maps = {0x4182E, 0, 0}, .Art = 0x43D9}};
+// Toxomister: its pipe, 18h below its head.
+constexpr ChildSprite TOXOMISTER_PIPE[] = {{.Frame = 0, .Dy = 0x18, .Priority = 5}};
+// Spikebonker: its ball where its circle starts, never flipped.
+constexpr ChildSprite SPIKEBONKER_BALL[] = {
+    {.Frame = 1, .Dy = 0x14, .Priority = 4, .FlipX = false, .FlipY = false, .Fixed = true}};
+// Chainspike: its spikes below and above (that one upside down), neither mirrored nor flipped
+// with it.
+constexpr ChildSprite CHAINSPIKE_SPIKES[] = {
+    {.Frame = 2, .Dy = 0x14, .Priority = 5, .FlipX = false, .FlipY = false, .Fixed = true},
+    {.Frame = 2, .Dy = -0x14, .Priority = 5, .FlipX = false, .FlipY = true, .Fixed = true}};
+
+// Turbo Spiker: faces the player, its shell 4 to the side. One placed upside down in the layout
+// waits under a waterfall instead: drawn upright, with the waterfall's cover in front of it
+// (the cover's own mappings, `cover`, and art word C001).
+constexpr std::uint16_t TURBO_SPIKER_COVER_ART = 0xC001;
+
+void PlaceTurboSpiker(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out,
+                      std::uint32_t cover)
+{
+  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  out.AddSprite(object, SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, c.Rule->Art, 5));
+  out.AddSprite(object, SpriteOf(maps, 3, c.Entry.X + 4, c.Entry.Y, c.Rule->Art, 5));
+  if (c.Entry.FlipY)
+    out.AddSprite(object, SpriteOf(cover, 0, c.Entry.X, c.Entry.Y, TURBO_SPIKER_COVER_ART, 3));
+}
+
+void PlaceSonic3TurboSpiker(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  PlaceTurboSpiker(c, object, out, 0x55D26);
+}
+
+void PlaceLockOnTurboSpiker(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  PlaceTurboSpiker(c, object, out, 0x87F40);
+}
+
+// Orbinaut: faces the player, but keeps the layout's upside-down flip; its orbs keep none.
+void PlaceOrbinaut(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  out.AddSprite(object,
+                SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, c.Rule->Art, 5, false, c.Entry.FlipY));
+  for (const ChildSprite& orb : ORB_CROSS)
+    out.AddSprite(object, SpriteOf(maps, orb.Frame, c.Entry.X + orb.Dx, c.Entry.Y + orb.Dy,
+                                   c.Rule->Art, orb.Priority));
+}
+
+// Flying Battery's Techno Squeek (A9): its code flips it whatever the layout says, across for
+// subtypes 0 and 2 and upside down for 2 and 4, over the layout's own flips. Subtype 4 runs up
+// and down (frame 5, its tail, frame 8, 4 back and 14h below); the others run across (frame 0,
+// the tail, frame 3, 14h behind and 4 below). Tail offsets mirror with the flips.
+void PlaceTechnoSqueek(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  const bool upright = c.Entry.Subtype == 4;
+  const bool flip_x = c.Entry.FlipX || !upright;
+  const bool flip_y = c.Entry.FlipY || c.Entry.Subtype == 2 || upright;
+  const std::int32_t tail_dx = upright ? -4 : 0x14;
+  const std::int32_t tail_dy = upright ? 0x14 : 4;
+  out.AddSprite(object, SpriteOf(maps, upright ? 5 : 0, c.Entry.X, c.Entry.Y, c.Rule->Art, 5,
+                                 flip_x, flip_y));
+  out.AddSprite(object, SpriteOf(maps, upright ? 8 : 3, c.Entry.X + (flip_x ? -tail_dx : tail_dx),
+                                 c.Entry.Y + (flip_y ? -tail_dy : tail_dy), c.Rule->Art, 5, flip_x,
+                                 flip_y));
+}
+
 // Each game's own objects, after the common ones: what each shows at rest, from the art its act
 // has loaded when the title card ends (rows limited to the zones and acts whose load cues or
 // enemy art bring the tiles it uses). Where a sprite moves it stands where its motion starts;
-// an object of several sprites shows the one its own code sets (the parts it creates as it
-// runs are not drawn).
+// an object of several sprites shows the ones its own code sets as it starts (what it creates
+// later as it runs is not drawn).
 constexpr ObjectRule SONIC3_OBJECTS[] = {
     // Drawn from the art the boss's load cues bring over the spikes and springs.
     {.Id = 0xC6,
@@ -2375,11 +2541,50 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Priority = 5,
      .CueArt = One(0x16732A),
      .Cues = One(0x16156E)},
-    {.Id = 0x83, .Name = "Monkey Dude", .Maps = One(0x161776), .Art = 0x2548, .Priority = 5},
-    {.Id = 0x87, .Name = "Snale Blaster", .Maps = One(0x160400), .Art = 0x2524, .Priority = 5},
-    {.Id = 0x88, .Name = "Ribot", .Maps = One(0x1604B8), .Art = 0x2547, .Priority = 5},
-    {.Id = 0x89, .Name = "Orbinaut", .Maps = One(0x1604A4), .Art = 0x256E, .Priority = 5},
-    {.Id = 0x8A, .Name = "Corkey", .Maps = One(0x1605C2), .Art = 0x2558, .Priority = 5},
+    {.Id = 0x83,
+     .Name = "Monkey Dude",
+     .Maps = One(0x161776),
+     .Art = 0x2548,
+     .Priority = 5,
+     .Children = MONKEY_DUDE_ARM},
+    {.Id = 0x87,
+     .Name = "Snale Blaster",
+     .Maps = One(0x160400),
+     .Art = 0x2524,
+     .Priority = 4,
+     .Children = SNALE_BLASTER_PARTS},
+    {.Id = 0x88,
+     .Name = "Ribot",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x1604B8),
+     .Art = 0x2547,
+     .Priority = 5,
+     .Children = RIBOT_BALLS_DOWN},
+    {.Id = 0x88,
+     .Name = "Ribot",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x02,
+     .Maps = One(0x1604B8),
+     .Art = 0x2547,
+     .Priority = 5,
+     .Children = RIBOT_BALLS_OUT},
+    {.Id = 0x88,
+     .Name = "Ribot",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x04,
+     .Maps = One(0x1604B8),
+     .Art = 0x2547,
+     .FrameBase = 3,
+     .Priority = 5,
+     .Children = RIBOT_MACE},
+    {.Id = 0x89, .Name = "Orbinaut", .Maps = One(0x1604A4), .Art = 0x256E, .Place = PlaceOrbinaut},
+    {.Id = 0x8A,
+     .Name = "Corkey",
+     .Maps = One(0x1605C2),
+     .Art = 0x2558,
+     .Priority = 5,
+     .Children = CORKEY_NOZZLE},
     {.Id = 0x8B,
      .Name = "Flybot767",
      .Maps = One(0x16065A),
@@ -2392,8 +2597,18 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
     {.Id = 0x8E, .Name = "CNZ miniboss", .Hidden = true},
     {.Id = 0x99, .Name = "Jawz", .Maps = One(0x161364), .Art = 0xA539, .Priority = 5},
     {.Id = 0x9A, .Name = "Blastoid", .Maps = One(0x160DD0), .Art = 0xA539, .Priority = 5},
-    {.Id = 0x9B, .Name = "Buggernaut", .Maps = One(0x160EB4), .Art = 0xA44C, .Priority = 5},
-    {.Id = 0x9C, .Name = "Turbo Spiker", .Maps = One(0x161212), .Art = 0x2500, .Priority = 5},
+    {.Id = 0x9B,
+     .Name = "Buggernaut",
+     .Maps = One(0x160EB4),
+     .Art = 0xA44C,
+     .Priority = 5,
+     .Children = BUGGERNAUT_BABY},
+    {.Id = 0x9C,
+     .Name = "Turbo Spiker",
+     .Maps = One(0x161212),
+     .Art = 0x2500,
+     .Priority = 5,
+     .Place = PlaceSonic3TurboSpiker},
     {.Id = 0x9D,
      .Name = "Mega Chopper",
      .Zones = ZoneBit(0x1),
@@ -2425,7 +2640,13 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .CueArt = One(0x16EF18),
      .Cues = One(0x161A78)},
     {.Id = 0xA1, .Name = "Sparkle", .Maps = One(0x161B34), .Art = 0xA524, .Priority = 5},
-    {.Id = 0xA2, .Name = "Batbot", .Maps = One(0x161BD0), .Art = 0xA552, .Priority = 5},
+    {.Id = 0xA2,
+     .Name = "Batbot",
+     .Maps = One(0x161BD0),
+     .Art = 0xA552,
+     .FrameBase = 2,
+     .Priority = 5,
+     .Children = BATBOT_PARTS},
     {.Id = 0xA3,
      .Name = "Bubbles",
      .Maps = One(0x161C68),
@@ -2434,8 +2655,19 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .CueArt = One(0x16D6A4),
      .Cues = One(0x161C40)},
     {.Id = 0xA4, .Name = "Tunnelbot", .Maps = One(0x161972), .Art = 0x254F, .Priority = 5},
-    {.Id = 0xA5, .Name = "Spiker", .Maps = One(0x161CB8), .Art = 0x2530, .Priority = 5},
-    {.Id = 0xA6, .Name = "Mantis", .Maps = One(0x161D26), .Art = 0x254F, .Priority = 5},
+    {.Id = 0xA5,
+     .Name = "Spiker",
+     .Maps = One(0x161CB8),
+     .Art = 0x2530,
+     .Priority = 5,
+     .Children = SPIKER_LAUNCHERS},
+    {.Id = 0xA6,
+     .Name = "Mantis",
+     .Maps = One(0x161D26),
+     .Art = 0x254F,
+     .Flips = false,
+     .Priority = 5,
+     .Children = MANTIS_CLAW},
     {.Id = 0xA9, .Name = "AIZ end boss", .Hidden = true},
     {.Id = 0xAA,
      .Name = "Penguinator",
@@ -2497,7 +2729,13 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Priority = 5,
      .CueArt = One(0x174154),
      .Cues = One(0x161E4E)},
-    {.Id = 0xAB, .Name = "Star Pointer", .Maps = One(0x161FAE), .Art = 0x2548, .Priority = 5},
+    {.Id = 0xAB,
+     .Name = "Star Pointer",
+     .Maps = One(0x161FAE),
+     .Art = 0x2548,
+     .Flips = false,
+     .Priority = 5,
+     .Children = ORB_CROSS},
     {.Id = 0xAD, .Name = "HCZ miniboss", .Hidden = true},
     {.Id = 0xAE, .Name = "LBZ1 robotnik", .Hidden = true},
     {.Id = 0xB2, .Name = "ICZ end boss", .Hidden = true},
@@ -5360,7 +5598,12 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Priority = 5,
      .CueArt = One(0x36732A),
      .Cues = One(0x36156E)},
-    {.Id = 0x8E, .Name = "Monkey Dude", .Maps = One(0x361776), .Art = 0x2548, .Priority = 5},
+    {.Id = 0x8E,
+     .Name = "Monkey Dude",
+     .Maps = One(0x361776),
+     .Art = 0x2548,
+     .Priority = 5,
+     .Children = MONKEY_DUDE_ARM},
     {.Id = 0x8F,
      .Name = "Caterkiller Jr",
      .Maps = One(0x361A18),
@@ -5371,8 +5614,18 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
     {.Id = 0x92, .Name = "AIZ end boss", .Hidden = true},
     {.Id = 0x93, .Name = "Jawz", .Maps = One(0x361364), .Art = 0xA539, .Priority = 5},
     {.Id = 0x94, .Name = "Blastoid", .Maps = One(0x360DD0), .Art = 0xA539, .Priority = 5},
-    {.Id = 0x95, .Name = "Buggernaut", .Maps = One(0x360EB4), .Art = 0xA44C, .Priority = 5},
-    {.Id = 0x96, .Name = "Turbo Spiker", .Maps = One(0x361212), .Art = 0x2500, .Priority = 5},
+    {.Id = 0x95,
+     .Name = "Buggernaut",
+     .Maps = One(0x360EB4),
+     .Art = 0xA44C,
+     .Priority = 5,
+     .Children = BUGGERNAUT_BABY},
+    {.Id = 0x96,
+     .Name = "Turbo Spiker",
+     .Maps = One(0x361212),
+     .Art = 0x2500,
+     .Priority = 5,
+     .Place = PlaceLockOnTurboSpiker},
     {.Id = 0x97,
      .Name = "Mega Chopper",
      .Zones = ZoneBit(0x1),
@@ -5399,8 +5652,19 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Priority = 5,
      .CueArt = One(0x36D6A4),
      .Cues = One(0x361C40)},
-    {.Id = 0x9C, .Name = "Spiker", .Maps = One(0x361CB8), .Art = 0x2530, .Priority = 5},
-    {.Id = 0x9D, .Name = "Mantis", .Maps = One(0x361D26), .Art = 0x254F, .Priority = 5},
+    {.Id = 0x9C,
+     .Name = "Spiker",
+     .Maps = One(0x361CB8),
+     .Art = 0x2530,
+     .Priority = 5,
+     .Children = SPIKER_LAUNCHERS},
+    {.Id = 0x9D,
+     .Name = "Mantis",
+     .Maps = One(0x361D26),
+     .Art = 0x254F,
+     .Flips = false,
+     .Priority = 5,
+     .Children = MANTIS_CLAW},
     {.Id = 0x9E, .Name = "Tunnelbot", .Maps = One(0x361972), .Art = 0x254F, .Priority = 5},
     {.Id = 0x9F, .Name = "MGZ miniboss", .Maps = One(0x361972), .Art = 0x254F, .Priority = 4},
     {.Id = 0xA2, .Name = "MGZ end boss knux", .Hidden = true},
@@ -5412,11 +5676,22 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .CueArt = One(0x36EF18),
      .Cues = One(0x361A78)},
     {.Id = 0xA4, .Name = "Sparkle", .Maps = One(0x361B34), .Art = 0xA524, .Priority = 5},
-    {.Id = 0xA5, .Name = "Batbot", .Maps = One(0x361BD0), .Art = 0xA552, .Priority = 5},
+    {.Id = 0xA5,
+     .Name = "Batbot",
+     .Maps = One(0x361BD0),
+     .Art = 0xA552,
+     .FrameBase = 2,
+     .Priority = 5,
+     .Children = BATBOT_PARTS},
     {.Id = 0xA6, .Name = "CNZ miniboss", .Hidden = true},
     {.Id = 0xA7, .Name = "CNZ end boss", .Hidden = true},
     {.Id = 0xA8, .Name = "Blaster", .Maps = One(0x8977C), .Art = 0xA506, .Priority = 5},
-    {.Id = 0xA9, .Name = "Technosqueek", .Maps = One(0x89B78), .Art = 0xA52E, .Priority = 5},
+    {.Id = 0xA9,
+     .Name = "Technosqueek",
+     .Maps = One(0x89B78),
+     .Art = 0xA52E,
+     .Priority = 5,
+     .Place = PlaceTechnoSqueek},
     {.Id = 0xAD,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -5477,7 +5752,13 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Priority = 5,
      .CueArt = One(0x374154),
      .Cues = One(0x361E4E)},
-    {.Id = 0xAE, .Name = "Star Pointer", .Maps = One(0x361FAE), .Art = 0x2548, .Priority = 5},
+    {.Id = 0xAE,
+     .Name = "Star Pointer",
+     .Maps = One(0x361FAE),
+     .Art = 0x2548,
+     .Flips = false,
+     .Priority = 5,
+     .Children = ORB_CROSS},
     {.Id = 0xAF,
      .Name = "ICZ crushing column",
      .Zones = ZoneBit(0x5),
@@ -5598,10 +5879,44 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
     {.Id = 0xBB, .Name = "ICZ ice block", .Maps = One(0x363C44), .Art = 0x4377, .Priority = 4},
     {.Id = 0xBC, .Name = "ICZ miniboss", .Hidden = true},
     {.Id = 0xBD, .Name = "ICZ end boss", .Hidden = true},
-    {.Id = 0xBE, .Name = "Snale Blaster", .Maps = One(0x360400), .Art = 0x2524, .Priority = 5},
-    {.Id = 0xBF, .Name = "Ribot", .Maps = One(0x3604B8), .Art = 0x2547, .Priority = 5},
-    {.Id = 0xC0, .Name = "Orbinaut", .Maps = One(0x3604A4), .Art = 0x256E, .Priority = 5},
-    {.Id = 0xC1, .Name = "Corkey", .Maps = One(0x3605C2), .Art = 0x2558, .Priority = 5},
+    {.Id = 0xBE,
+     .Name = "Snale Blaster",
+     .Maps = One(0x360400),
+     .Art = 0x2524,
+     .Priority = 4,
+     .Children = SNALE_BLASTER_PARTS},
+    {.Id = 0xBF,
+     .Name = "Ribot",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x00,
+     .Maps = One(0x3604B8),
+     .Art = 0x2547,
+     .Priority = 5,
+     .Children = RIBOT_BALLS_DOWN},
+    {.Id = 0xBF,
+     .Name = "Ribot",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x02,
+     .Maps = One(0x3604B8),
+     .Art = 0x2547,
+     .Priority = 5,
+     .Children = RIBOT_BALLS_OUT},
+    {.Id = 0xBF,
+     .Name = "Ribot",
+     .SubtypeMask = 0xFF,
+     .SubtypeValue = 0x04,
+     .Maps = One(0x3604B8),
+     .Art = 0x2547,
+     .FrameBase = 3,
+     .Priority = 5,
+     .Children = RIBOT_MACE},
+    {.Id = 0xC0, .Name = "Orbinaut", .Maps = One(0x3604A4), .Art = 0x256E, .Place = PlaceOrbinaut},
+    {.Id = 0xC1,
+     .Name = "Corkey",
+     .Maps = One(0x3605C2),
+     .Art = 0x2558,
+     .Priority = 5,
+     .Children = CORKEY_NOZZLE},
     {.Id = 0xC2,
      .Name = "Flybot767",
      .Maps = One(0x36065A),
@@ -5722,7 +6037,8 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
      .Maps = One(0x9008E),
      .Art = 0xA562,
      .FrameBase = 1,
-     .Priority = 5},
+     .Priority = 5,
+     .Children = TOXOMISTER_PIPE},
     {.Id = 0x02, .Name = "path swap", .Hidden = true},
     {.Id = 0x03, .Name = "MHZ twisted vine", .Hidden = true},
     {.Id = 0x05,
@@ -7699,9 +8015,26 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
      .Priority = 4,
      .CueArt = One(0xD8766),
      .Cues = One(0x61ABE)},
-    {.Id = 0x8C, .Name = "Madmole", .Maps = One(0x8D9F2), .Art = 0x0545, .Priority = 5},
-    {.Id = 0x8D, .Name = "Mushmeanie", .Maps = One(0x8DCF8), .Art = 0x256D, .Priority = 5},
-    {.Id = 0x8E, .Name = "Dragonfly", .Maps = One(0x8DFDA), .Art = 0xA538, .Priority = 5},
+    // Madmole waits in its mound (frame 0Dh) until a player comes near.
+    {.Id = 0x8C,
+     .Name = "Madmole",
+     .Maps = One(0x8D9F2),
+     .Art = 0x0545,
+     .FrameBase = 0xD,
+     .Priority = 5},
+    {.Id = 0x8D,
+     .Name = "Mushmeanie",
+     .Maps = One(0x8DCF8),
+     .Art = 0x256D,
+     .FrameBase = 1,
+     .Priority = 5,
+     .Children = MUSHMEANIE_CAP},
+    {.Id = 0x8E,
+     .Name = "Dragonfly",
+     .Maps = One(0x8DFDA),
+     .Art = 0xA538,
+     .Priority = 5,
+     .Children = DRAGONFLY_PARTS},
     {.Id = 0x8F,
      .Name = "Butterdroid",
      .Maps = One(0x8E12E),
@@ -7715,16 +8048,32 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
      .Art = 0xA500,
      .Priority = 5,
      .CueArt = One(0x166A8A),
-     .Cues = One(0x8E4B8)},
+     .Cues = One(0x8E4B8),
+     .Children = CLUCKOID_ARROW},
     {.Id = 0x91,
      .Name = "MHZ miniboss tree",
      .Maps = One(0x186A88),
      .Art = 0x6001,
      .FrameBase = 0x5,
      .Priority = 4},
-    {.Id = 0x94, .Name = "Skorp", .Maps = One(0x186C84), .Art = 0x2536, .Priority = 5},
-    {.Id = 0x95, .Name = "Sandworm", .Maps = One(0x186D10), .Art = 0x2557, .Priority = 5},
-    {.Id = 0x96, .Name = "Rock'n", .Maps = One(0x8F086), .Art = 0x2500, .Priority = 5},
+    {.Id = 0x94,
+     .Name = "Skorp",
+     .Maps = One(0x186C84),
+     .Art = 0x2536,
+     .Priority = 3,
+     .Children = SKORP_TAIL},
+    {.Id = 0x95,
+     .Name = "Sandworm",
+     .Maps = One(0x186D10),
+     .Art = 0x2557,
+     .Priority = 5,
+     .Children = SANDWORM_BODY},
+    {.Id = 0x96,
+     .Name = "Rock'n",
+     .Maps = One(0x8F086),
+     .Art = 0x2500,
+     .Priority = 5,
+     .Children = ROCKN_ROCK},
     {.Id = 0x99, .Name = "Fireworm", .Maps = One(0x8FA5C), .Art = 0xE512, .Priority = 5},
     {.Id = 0x9A, .Name = "Iwamodoki", .Maps = One(0x8FC90), .Art = 0x0530, .Priority = 5},
     {.Id = 0x9C,
@@ -7757,8 +8106,18 @@ constexpr ObjectRule SK_SET2_OBJECTS[] = {
     {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0xFF, .SubtypeValue = 0x82, .Hidden = true},
     {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0xFF, .SubtypeValue = 0x92, .Hidden = true},
     {.Id = 0xA0, .Name = "Egg Robo", .SubtypeMask = 0xFF, .SubtypeValue = 0xA2, .Hidden = true},
-    {.Id = 0xA4, .Name = "Spikebonker", .Maps = One(0x184E5C), .Art = 0xA500, .Priority = 5},
-    {.Id = 0xA5, .Name = "Chainspike", .Maps = One(0x184E8A), .Art = 0xA542, .Priority = 5},
+    {.Id = 0xA4,
+     .Name = "Spikebonker",
+     .Maps = One(0x184E5C),
+     .Art = 0xA500,
+     .Priority = 5,
+     .Children = SPIKEBONKER_BALL},
+    {.Id = 0xA5,
+     .Name = "Chainspike",
+     .Maps = One(0x184E8A),
+     .Art = 0xA542,
+     .Priority = 5,
+     .Children = CHAINSPIKE_SPIKES},
     {.Id = 0xA6, .Name = "DEZ miniboss", .Maps = One(0x184FBA), .Art = 0xA400, .Priority = 4},
     {.Id = 0xA7, .Name = "DEZ end boss", .Hidden = true},
     {.Id = 0xA8, .Name = "MHZ1 cutscene knuckles", .Hidden = true},

@@ -418,9 +418,11 @@ void SpriteBuilder::AddRuleSprites(const ObjectContext& context, std::uint32_t o
     SpriteSpec part = sprite;
     part.Maps = child.Maps[release] != 0 ? child.Maps[release] : rule.Maps[release];
     part.Frame = child.Frame;
-    part.X = entry.X + (flip_x ? -child.Dx : child.Dx);
-    part.Y = entry.Y + (flip_y ? -child.Dy : child.Dy);
+    part.X = entry.X + (flip_x && !child.Fixed ? -child.Dx : child.Dx);
+    part.Y = entry.Y + (flip_y && !child.Fixed ? -child.Dy : child.Dy);
     part.Art = child.Art.value_or(rule.Art);
+    part.FlipX = child.FlipX.value_or(flip_x);
+    part.FlipY = child.FlipY.value_or(flip_y);
     part.Priority = child.Priority;
     AddSprite(object, part);
   }

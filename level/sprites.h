@@ -178,11 +178,14 @@ enum class FrameRule : std::uint8_t
 struct ChildSprite
 {
   std::uint16_t Frame = 0;
-  std::int16_t Dx = 0; // from the object's position; mirrored with the object's flips
+  std::int16_t Dx = 0; // from the object's position; mirrored with the object's flips but Fixed
   std::int16_t Dy = 0;
   std::uint8_t Priority = 4;
   PerRelease Maps{};                               // 0: the rule's
   std::optional<std::uint16_t> Art = std::nullopt; // nothing: the rule's
+  std::optional<bool> FlipX = std::nullopt;        // nothing: the object's; else the part's own
+  std::optional<bool> FlipY = std::nullopt;
+  bool Fixed = false; // its place does not mirror with the object's flips
 };
 
 struct ObjectContext;

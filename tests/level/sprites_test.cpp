@@ -438,8 +438,10 @@ void PlaceTwoFrames(const ObjectContext& context, std::uint32_t object, SpriteBu
   builder.AddSprite(object, sprite);
 }
 
-constexpr ChildSprite PARTS[] = {{.Frame = 1, .Dx = 20, .Dy = -4, .Priority = 2},
-                                 {.Frame = 0, .Dx = -20, .Priority = 6, .Art = 0x2000}};
+constexpr ChildSprite PARTS[] = {
+    {.Frame = 1, .Dx = 20, .Dy = -4, .Priority = 2},
+    {.Frame = 0, .Dx = -20, .Priority = 6, .Art = 0x2000, .FlipX = false},
+    {.Frame = 0, .Dx = -30, .Dy = 5, .Priority = 7, .FlipY = true, .Fixed = true}};
 
 TEST(ObjectTables, EachEntryTakesItsFirstMatchingRuleAndWhatNoneKnowsIsListed)
 {
@@ -514,15 +516,21 @@ TEST(ObjectTables, EachEntryTakesItsFirstMatchingRuleAndWhatNoneKnowsIsListed)
     const std::int32_t first = c.zone == 2 ? 8 : c.act == 1 ? 7 : 3;
     const std::int32_t second = c.zone == 2 ? 8 : c.act == 1 ? 7 : 9;
     // By priority: the flipped object's first part (2), the object itself (3), the two of id 1
-    // and the code's (4), its second part (6). Flipped across, a piece at x stands at -x - 8.
+    // and the code's (4), its second part (6), which keeps its own flip (none) at its mirrored
+    // place, and its third (7), at its place unmirrored, flipped across with the object and
+    // upside down on its own. Flipped, a piece at x stands at -x - 8 (likewise y).
     const std::vector<std::pair<std::int32_t, std::int32_t>> want = {
-        {100 - 20 - 1 - 8, 46}, {100 - 2 - 8, 51}, {100 + first, 50},
-        {100 + second, 50},     {100, 100},        {100 + 20 - 8, 50},
+        {100 - 20 - 1 - 8, 46},     {100 - 2 - 8, 51}, {100 + first, 50},
+        {100 + second, 50},         {100, 100},        {100 + 20, 50},
+        {100 - 30 - 8, 50 + 5 - 8},
     };
     EXPECT_EQ(at, want);
-    EXPECT_EQ(sprites.Pieces.back().Line, 1); // the part's own art word
+    EXPECT_EQ(sprites.Pieces[5].Line, 1); // the part's own art word
     EXPECT_EQ(sprites.Pieces[1].Line, 2);
     EXPECT_TRUE(sprites.Pieces[1].FlipX);
+    EXPECT_FALSE(sprites.Pieces[5].FlipX);
+    EXPECT_TRUE(sprites.Pieces.back().FlipX);
+    EXPECT_TRUE(sprites.Pieces.back().FlipY);
   }
 }
 
