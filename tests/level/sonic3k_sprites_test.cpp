@@ -352,6 +352,7 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     std::uint32_t maps;
     bool flips; // the layout's X flip reaches the sprites
     std::vector<Sprite> sprites;
+    std::uint32_t more_maps = 0; // a part's mappings of its own, the same frames
   };
   // The drawbridge's twelve segments, raised; downwards when it is flipped upside down.
   std::vector<Sprite> drawbridge;
@@ -460,6 +461,21 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
        0x24BE8,
        true,
        {{0x1C, -3, -1, 0xA500}}},
+      {"Flying Battery's Techno Squeek running up a wall: upside down whatever the layout says, "
+       "its tail below it",
+       0x4,
+       {0x200, 0x180, 0xA9, 0x04, true, false},
+       0x89B78,
+       true,
+       {{5, 0, 0, 0xA52E}, {8, 4, -0x14, 0xA52E}}},
+      {"Hydrocity's Turbo Spiker under a waterfall: upright, facing left, with its shell and the "
+       "waterfall's cover",
+       0x1,
+       {0x200, 0x180, 0x96, 0x20, true, true},
+       0x361212,
+       false,
+       {{0, 0, 0, 0x2500}, {3, 4, 0, 0x2500}, {0, 0, 0, 0xC001}},
+       0x87F40},
       {"Mushroom Hill's curled vine: curled up",
        0x7,
        {0x200, 0x180, 0x09, 0x00, true, false},
@@ -489,6 +505,8 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     Act act = Hydrocity(6);
     act.view.Zone = c.zone;
     std::copy(maps.begin(), maps.end(), act.bytes.begin() + c.maps);
+    if (c.more_maps != 0)
+      std::copy(maps.begin(), maps.end(), act.bytes.begin() + c.more_maps);
     for (std::size_t a = 0; a < 0x140; ++a) {
       act.bytes[SINE + 2 * a] = static_cast<std::uint8_t>(a * 16 >> 8);
       act.bytes[SINE + 2 * a + 1] = static_cast<std::uint8_t>(a * 16);
