@@ -585,6 +585,16 @@ void PlaceLockOnTurboSpiker(const ObjectContext& c, std::uint32_t object, Sprite
   PlaceTurboSpiker(c, object, out, 0x87F40);
 }
 
+// Mega Chopper: one placed upside down in the layout is drawn upright, in front of the level's
+// high tiles instead (its code trades the flip for the art word's priority bit).
+void PlaceMegaChopper(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+{
+  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  const auto art = static_cast<std::uint16_t>(c.Rule->Art | (c.Entry.FlipY ? 0x8000 : 0));
+  out.AddSprite(object,
+                SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, art, c.Rule->Priority, c.Entry.FlipX));
+}
+
 // Orbinaut: faces the player, but keeps the layout's upside-down flip; its orbs keep none.
 void PlaceOrbinaut(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
@@ -2533,7 +2543,7 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .FrameBase = 0x6,
      .Priority = 4},
     {.Id = 0x80, .Name = "AIZ miniboss cutscene", .Hidden = true},
-    {.Id = 0x81, .Name = "Bloominator", .Maps = One(0x1616C0), .Art = 0x252A, .Priority = 5},
+    {.Id = 0x81, .Name = "Bloominator", .Maps = One(0x1616C0), .Art = 0x252A, .Priority = 4},
     {.Id = 0x82,
      .Name = "Rhinobot",
      .Maps = One(0x1615A8),
@@ -2615,17 +2625,15 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .SubtypeMask = 0xFF,
      .SubtypeValue = 0x00,
      .Maps = One(0x160F26),
-     .Art = 0xA54D,
-     .Priority = 5},
-    {.Id = 0x9D,
-     .Name = "Mega Chopper",
-     .Zones = ZoneBit(0x1),
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x00,
-     .Maps = One(0x160F26),
      .Art = 0x254D,
+     .Priority = 5,
+     .Place = PlaceMegaChopper},
+    {.Id = 0x9E,
+     .Name = "Poindexter",
+     .Maps = One(0x160E72),
+     .Art = 0xA559,
+     .Flips = false,
      .Priority = 5},
-    {.Id = 0x9E, .Name = "Poindexter", .Maps = One(0x160E72), .Art = 0xA559, .Priority = 5},
     {.Id = 0x9F,
      .Name = "Caterkiller Jr",
      .Maps = One(0x161A18),
@@ -5590,7 +5598,7 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x43F4,
      .FrameBase = 0x1,
      .Priority = 4},
-    {.Id = 0x8C, .Name = "Bloominator", .Maps = One(0x3616C0), .Art = 0x252A, .Priority = 5},
+    {.Id = 0x8C, .Name = "Bloominator", .Maps = One(0x3616C0), .Art = 0x252A, .Priority = 4},
     {.Id = 0x8D,
      .Name = "Rhinobot",
      .Maps = One(0x3615A8),
@@ -5632,17 +5640,15 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .SubtypeMask = 0xFF,
      .SubtypeValue = 0x00,
      .Maps = One(0x360F26),
-     .Art = 0xA54D,
-     .Priority = 5},
-    {.Id = 0x97,
-     .Name = "Mega Chopper",
-     .Zones = ZoneBit(0x1),
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x00,
-     .Maps = One(0x360F26),
      .Art = 0x254D,
+     .Priority = 5,
+     .Place = PlaceMegaChopper},
+    {.Id = 0x98,
+     .Name = "Poindexter",
+     .Maps = One(0x360E72),
+     .Art = 0xA559,
+     .Flips = false,
      .Priority = 5},
-    {.Id = 0x98, .Name = "Poindexter", .Maps = One(0x360E72), .Art = 0xA559, .Priority = 5},
     {.Id = 0x99, .Name = "HCZ miniboss", .Hidden = true},
     {.Id = 0x9A, .Name = "HCZ end boss", .Hidden = true},
     {.Id = 0x9B,
