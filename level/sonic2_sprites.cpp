@@ -431,6 +431,8 @@ constexpr ChildSprite CRAWLTON_BODY[] = {{.Frame = 0, .Priority = 0}, {.Frame = 
                                          {.Frame = 2, .Priority = 0}, {.Frame = 2, .Priority = 0},
                                          {.Frame = 2, .Priority = 0}, {.Frame = 2, .Priority = 0},
                                          {.Frame = 2, .Priority = 0}, {.Frame = 2, .Priority = 0}};
+// The prototype's snail badnik: its second sprite (frame 2, line 1), in front of it, always.
+constexpr ChildSprite SNAIL_SHELL[] = {{.Frame = 2, .Priority = 3, .Art = 0x2402}};
 constexpr ChildSprite AQUIS_WING[] = {{.Frame = 1, .Dx = 0x0A, .Dy = -6, .Priority = 3}};
 // The Turtloid's rider.
 constexpr ChildSprite TURTLOID_RIDER[] = {{.Frame = 2, .Dx = 4, .Dy = -0x18, .Priority = 4}};
@@ -1452,11 +1454,20 @@ constexpr ObjectRule PROTOTYPE_OBJECTS[] = {
     {.Id = 0x7A, .Name = "sideways platform", .Maps = ALL(0x1D72C), .Art = 0xE418},
     {.Id = 0x7B, .Name = "pipe exit spring", .Maps = ALL(0x1D920), .Art = 0x03E0},
 
-    {.Id = 0x4B, .Name = "Buzzer", .Maps = ALL(0x1EB0E), .Art = 0x03E6},
+    {.Id = 0x4B,
+     .Name = "Buzzer",
+     .Maps = ALL(0x1EB0E),
+     .Art = 0x03E6,
+     .Priority = 3,
+     .Children = BUZZER_FLAME},
     {.Id = 0x4C, .Name = "Batbot", .Maps = ALL(0x1F106), .Art = 0x2530},
     {.Id = 0x4F, .Name = "Redz", .Maps = ALL(0x1DFCA), .Art = 0x0500},
     {.Id = 0x53, .Name = "Masher", .Maps = ALL(0x1F696), .Art = 0x041C},
-    {.Id = 0x54, .Name = "snail badnik", .Maps = ALL(0x1F938), .Art = 0x0402},
+    {.Id = 0x54,
+     .Name = "snail badnik",
+     .Maps = ALL(0x1F938),
+     .Art = 0x0402,
+     .Children = SNAIL_SHELL},
 };
 
 // -------------------------------------------------------------------------------------------
