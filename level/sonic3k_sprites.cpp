@@ -585,14 +585,19 @@ void PlaceLockOnTurboSpiker(const ObjectContext& c, std::uint32_t object, Sprite
   PlaceTurboSpiker(c, object, out, 0x87F40);
 }
 
-// Mega Chopper: one placed upside down in the layout is drawn upright, in front of the level's
-// high tiles instead (its code trades the flip for the art word's priority bit).
-void PlaceMegaChopper(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
+// Mega Chopper and Penguinator: one placed upside down in the layout is drawn upright, in front of
+// the level's high tiles instead (its code trades the flip for the art word's priority bit).
+void PlaceUprightInFront(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  const std::size_t release = std::min<std::size_t>(c.Release, 2);
   const auto art = static_cast<std::uint16_t>(c.Rule->Art | (c.Entry.FlipY ? 0x8000 : 0));
-  out.AddSprite(object,
-                SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, art, c.Rule->Priority, c.Entry.FlipX));
+  const SpriteSpec sprite = SpriteOf(c.Rule->Maps[release], 0, c.Entry.X, c.Entry.Y, art,
+                                     c.Rule->Priority, c.Entry.FlipX);
+  if (c.Rule->Cues[release] != 0)
+    out.AddCuedSprite(object, sprite, c.Rule->Cues[release], c.Rule->CueFormat,
+                      c.Rule->CueArt[release], true);
+  else
+    out.AddSprite(object, sprite);
 }
 
 // Orbinaut: faces the player, but keeps the layout's upside-down flip; its orbs keep none.
@@ -2627,7 +2632,7 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Maps = One(0x160F26),
      .Art = 0x254D,
      .Priority = 5,
-     .Place = PlaceMegaChopper},
+     .Place = PlaceUprightInFront},
     {.Id = 0x9E,
      .Name = "Poindexter",
      .Maps = One(0x160E72),
@@ -2686,7 +2691,8 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x174154),
-     .Cues = One(0x161E4E)},
+     .Cues = One(0x161E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAA,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -2696,7 +2702,8 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x174154),
-     .Cues = One(0x161E4E)},
+     .Cues = One(0x161E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAA,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -2706,7 +2713,8 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x174154),
-     .Cues = One(0x161E4E)},
+     .Cues = One(0x161E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAA,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -2716,27 +2724,8 @@ constexpr ObjectRule SONIC3_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x174154),
-     .Cues = One(0x161E4E)},
-    {.Id = 0xAA,
-     .Name = "Penguinator",
-     .Zones = ZoneBit(0x5),
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x10,
-     .Maps = One(0x161E90),
-     .Art = 0xA500,
-     .Priority = 5,
-     .CueArt = One(0x174154),
-     .Cues = One(0x161E4E)},
-    {.Id = 0xAA,
-     .Name = "Penguinator",
-     .Zones = ZoneBit(0x5),
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x20,
-     .Maps = One(0x161E90),
-     .Art = 0xA500,
-     .Priority = 5,
-     .CueArt = One(0x174154),
-     .Cues = One(0x161E4E)},
+     .Cues = One(0x161E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAB,
      .Name = "Star Pointer",
      .Maps = One(0x161FAE),
@@ -5642,7 +5631,7 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Maps = One(0x360F26),
      .Art = 0x254D,
      .Priority = 5,
-     .Place = PlaceMegaChopper},
+     .Place = PlaceUprightInFront},
     {.Id = 0x98,
      .Name = "Poindexter",
      .Maps = One(0x360E72),
@@ -5707,7 +5696,8 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x374154),
-     .Cues = One(0x361E4E)},
+     .Cues = One(0x361E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAD,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -5717,7 +5707,8 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x374154),
-     .Cues = One(0x361E4E)},
+     .Cues = One(0x361E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAD,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -5727,7 +5718,8 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x374154),
-     .Cues = One(0x361E4E)},
+     .Cues = One(0x361E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAD,
      .Name = "Penguinator",
      .Zones = ZoneBit(0x5),
@@ -5737,27 +5729,8 @@ constexpr ObjectRule SK_SET1_OBJECTS[] = {
      .Art = 0x2500,
      .Priority = 5,
      .CueArt = One(0x374154),
-     .Cues = One(0x361E4E)},
-    {.Id = 0xAD,
-     .Name = "Penguinator",
-     .Zones = ZoneBit(0x5),
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x10,
-     .Maps = One(0x361E90),
-     .Art = 0xA500,
-     .Priority = 5,
-     .CueArt = One(0x374154),
-     .Cues = One(0x361E4E)},
-    {.Id = 0xAD,
-     .Name = "Penguinator",
-     .Zones = ZoneBit(0x5),
-     .SubtypeMask = 0xFF,
-     .SubtypeValue = 0x20,
-     .Maps = One(0x361E90),
-     .Art = 0xA500,
-     .Priority = 5,
-     .CueArt = One(0x374154),
-     .Cues = One(0x361E4E)},
+     .Cues = One(0x361E4E),
+     .Place = PlaceUprightInFront},
     {.Id = 0xAE,
      .Name = "Star Pointer",
      .Maps = One(0x361FAE),

@@ -476,6 +476,12 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
        false,
        {{0, 0, 0, 0x2500}, {3, 4, 0, 0x2500}, {0, 0, 0, 0xC001}},
        0x87F40},
+      {"Hydrocity's Mega Chopper placed upside down: upright, in front of the high tiles",
+       0x1,
+       {0x200, 0x180, 0x97, 0x00, false, true},
+       0x360F26,
+       true,
+       {{0, 0, 0, 0xA54D}}},
       {"Mushroom Hill's curled vine: curled up",
        0x7,
        {0x200, 0x180, 0x09, 0x00, true, false},
@@ -541,11 +547,11 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
     EXPECT_EQ(object->Shown, ObjectShown::Drawn);
     const auto index = static_cast<std::uint32_t>(object - sprites.Objects.begin());
 
-    using Piece = std::tuple<std::int32_t, std::int32_t, std::uint16_t, std::uint8_t, bool>;
+    using Piece = std::tuple<std::int32_t, std::int32_t, std::uint16_t, std::uint8_t, bool, bool>;
     std::vector<Piece> got;
     for (const SpritePiece& piece : sprites.Pieces)
       if (piece.Object == index)
-        got.emplace_back(piece.X, piece.Y, piece.Tile, piece.Line, piece.FlipX);
+        got.emplace_back(piece.X, piece.Y, piece.Tile, piece.Line, piece.High, piece.FlipX);
     std::vector<Piece> want;
     const bool flip = c.flips && c.entry.FlipX;
     for (const Sprite& sprite : c.sprites) {
@@ -553,7 +559,8 @@ TEST(Sonic3KSprites, ZoneObjectsShowWhatTheirCodeSets)
       const std::int32_t x = c.entry.X + sprite.dx;
       want.emplace_back(flip ? x - piece.X - 16 : x + piece.X, c.entry.Y + sprite.dy + piece.Y,
                         static_cast<std::uint16_t>((piece.Word + sprite.art) & 0x7FF),
-                        static_cast<std::uint8_t>(sprite.art >> 13 & 3), flip);
+                        static_cast<std::uint8_t>(sprite.art >> 13 & 3), (sprite.art & 0x8000) != 0,
+                        flip);
     }
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
