@@ -90,6 +90,16 @@ constexpr PerRelease One(std::uint32_t address)
 // Every zone but Flying Battery, whose spikes the game draws from art of their own.
 constexpr std::uint32_t NOT_FBZ = ~ZoneBit(FBZ);
 
+// The release an object's rule reads its addresses for, and its rule's mappings there.
+std::size_t ReleaseOf(const ObjectContext& c)
+{
+  return std::min<std::size_t>(c.Release, 2);
+}
+std::uint32_t RuleMaps(const ObjectContext& c)
+{
+  return c.Rule->Maps[ReleaseOf(c)];
+}
+
 // Where a table keeps the objects every table numbers alike.
 struct CommonMaps
 {
@@ -229,7 +239,7 @@ void PlaceCurledVine(const ObjectContext& c, std::uint32_t object, SpriteBuilder
 void PlaceHoverFan(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
   SpriteSpec fan;
-  fan.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  fan.Maps = RuleMaps(c);
   fan.Frame = static_cast<std::uint16_t>(c.Entry.Subtype >> 4 & 7);
   fan.X = c.Entry.X - (c.Entry.FlipX ? 0x30 : 0);
   fan.Y = c.Entry.Y;
@@ -247,7 +257,7 @@ constexpr std::uint32_t SPLASH_FRAME_BYTES = 0x300;
 
 void PlaceWaterSplash(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::size_t release = std::min<std::size_t>(c.Release, 2);
+  const std::size_t release = ReleaseOf(c);
   const std::uint64_t from =
       std::uint64_t{c.Rule->CueArt[release]} + SPLASH_FRAME * SPLASH_FRAME_BYTES;
   if (from + SPLASH_FRAME_BYTES > c.Image.size())
@@ -354,7 +364,7 @@ std::vector<std::uint8_t> ScaledArt(std::span<const std::uint8_t> image, std::ui
 // and 1.5 down, and draws it 256 / (scale + 4) up and left of that.
 void PlaceEggRoboFlyBy(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::size_t release = std::min<std::size_t>(c.Release, 2);
+  const std::size_t release = ReleaseOf(c);
   const std::uint32_t art = c.Rule->CueArt[release];
   if (std::uint64_t{art} + EGG_ROBO_ART_BYTES > c.Image.size())
     return;
@@ -382,7 +392,7 @@ void PlaceDrawbridge(const ObjectContext& c, std::uint32_t object, SpriteBuilder
   const std::int32_t step = c.Entry.FlipY ? 16 : -16;
   for (int k = 1; k <= DRAWBRIDGE_SEGMENTS; ++k) {
     SpriteSpec segment;
-    segment.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+    segment.Maps = RuleMaps(c);
     segment.Frame = 1;
     segment.X = c.Entry.X;
     segment.Y = c.Entry.Y + step * k;
@@ -403,7 +413,7 @@ constexpr std::uint32_t PULLEY_MAX_SEGMENTS = 8;
 void PlacePulley(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
   SpriteSpec part;
-  part.Maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  part.Maps = RuleMaps(c);
   part.X = c.Entry.X;
   part.Y = c.Entry.Y;
   part.Art = c.Rule->Art;
@@ -568,7 +578,7 @@ constexpr std::uint16_t TURBO_SPIKER_COVER_ART = 0xC001;
 void PlaceTurboSpiker(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out,
                       std::uint32_t cover)
 {
-  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  const std::uint32_t maps = RuleMaps(c);
   out.AddSprite(object, SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, c.Rule->Art, 5));
   out.AddSprite(object, SpriteOf(maps, 3, c.Entry.X + 4, c.Entry.Y, c.Rule->Art, 5));
   if (c.Entry.FlipY)
@@ -589,7 +599,7 @@ void PlaceLockOnTurboSpiker(const ObjectContext& c, std::uint32_t object, Sprite
 // the level's high tiles instead (its code trades the flip for the art word's priority bit).
 void PlaceUprightInFront(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::size_t release = std::min<std::size_t>(c.Release, 2);
+  const std::size_t release = ReleaseOf(c);
   const auto art = static_cast<std::uint16_t>(c.Rule->Art | (c.Entry.FlipY ? 0x8000 : 0));
   const SpriteSpec sprite = SpriteOf(c.Rule->Maps[release], 0, c.Entry.X, c.Entry.Y, art,
                                      c.Rule->Priority, c.Entry.FlipX);
@@ -603,7 +613,7 @@ void PlaceUprightInFront(const ObjectContext& c, std::uint32_t object, SpriteBui
 // Orbinaut: faces the player, but keeps the layout's upside-down flip; its orbs keep none.
 void PlaceOrbinaut(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  const std::uint32_t maps = RuleMaps(c);
   out.AddSprite(object,
                 SpriteOf(maps, 0, c.Entry.X, c.Entry.Y, c.Rule->Art, 5, false, c.Entry.FlipY));
   for (const ChildSprite& orb : ORB_CROSS)
@@ -617,7 +627,7 @@ void PlaceOrbinaut(const ObjectContext& c, std::uint32_t object, SpriteBuilder& 
 // the tail, frame 3, 14h behind and 4 below). Tail offsets mirror with the flips.
 void PlaceTechnoSqueek(const ObjectContext& c, std::uint32_t object, SpriteBuilder& out)
 {
-  const std::uint32_t maps = c.Rule->Maps[std::min<std::size_t>(c.Release, 2)];
+  const std::uint32_t maps = RuleMaps(c);
   const bool upright = c.Entry.Subtype == 4;
   const bool flip_x = c.Entry.FlipX || !upright;
   const bool flip_y = c.Entry.FlipY || c.Entry.Subtype == 2 || upright;
